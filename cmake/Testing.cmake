@@ -1,0 +1,15 @@
+# keyvane_add_test(<name> <target> [args...]): a test of a built program; Windows programs run
+# under Wine in the build tree's own prefix, which the wine_prefix fixture creates once.
+function(keyvane_add_test name target)
+  add_test(NAME ${name} COMMAND ${target} ${ARGN})
+  if(WIN32)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "KEYVANE_WINEPREFIX=${KEYVANE_WINEPREFIX}"
+      FIXTURES_REQUIRED wine_prefix)
+  endif()
+endfunction()
+
+if(WIN32)
+  add_test(NAME wine_prefix_setup COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-prefix.sh ${KEYVANE_WINEPREFIX})
+  set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix)
+endif()

@@ -1,0 +1,7 @@
+#include "keyid/KeyIdentification.h"
+#include "runtime/KeyRuntime.h"
+
+void EnumerateKeyIds(KeyIdList& keyIds)
+{
+    EnumerateKeyIdsWith(g_pKeyRuntime, keyIds);
+}

@@ -1,0 +1,68 @@
+#include "keyid/KeyIdConversion.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsCSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+int DigitValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A' + 10;
+    }
+    return 99;
+}
+
+} // namespace
+
+std::uint32_t ReadKeyId(std::string_view text)
+{
+    constexpr std::uint64_t kMaximum = 0xFFFFFFFFu;
+    std::size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && text[i] == '0') {
+        base = 8;
+    }
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    for (; i < text.size() && DigitValue(text[i]) < base; ++i) {
+        magnitude = magnitude * base + DigitValue(text[i]);
+        if (magnitude > kMaximum) {
+            overflow = true;
+            magnitude = kMaximum; // keeps the product small; the result is saturated anyway
+        }
+    }
+    if (overflow) {
+        return static_cast<std::uint32_t>(kMaximum);
+    }
+    const auto value = static_cast<std::uint32_t>(magnitude);
+    return negative ? static_cast<std::uint32_t>(0u - value) : value;
+}
+
+std::string UIntToText(std::uint32_t value)
+{
+    char buffer[50] = {};
+    std::snprintf(buffer, sizeof buffer, "%lu", static_cast<unsigned long>(value));
+    return std::string(buffer);
+}

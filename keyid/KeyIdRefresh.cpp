@@ -1,0 +1,26 @@
+#include "keyid/KeyIdRefresh.h"
+
+#include "keyid/KeyIdConversion.h"
+
+const char kInsertOneKeyMessage[77] =
+    "\xC7\xEB\xB2\xE5\xC8\xEB\xA3\xA8\xBD\xF6\xB2\xE5\xC8\xEB\xD2\xBB\xD6\xBB\xA3\xA9\xE1\xB0\xCD\xD8\xBC\xD3\xC3\xDC\xCB\xF8"
+    "\x0A\x0A"
+    "\xD7\xA2\xD2\xE2\xA3\xBA\xB4\xCB\xB9\xA4\xBE\xDF\xB2\xBB\xCA\xCA\xD3\xC3\xD3\xDA\xBC\xD3\xC3\xDC\xB9\xB7\xBF\xC7"
+    "\xC9\xCF\xD2\xD1\xBE\xAD\xD3\xD0\xB1\xE0\xBA\xC5\xB5\xC4\xB9\xB7";
+
+std::wstring WidenDigits(const std::string& digits)
+{
+    return std::wstring(digits.begin(), digits.end());
+}
+
+void RefreshKeyInfoOn(KeyIdView& view, const KeyRuntimeApi* runtime)
+{
+    view.SetKeyIdText(std::wstring());
+    KeyIdList keyIds;
+    EnumerateKeyIdsWith(runtime, keyIds);
+    if (keyIds.size() == 1) {
+        view.SetKeyIdText(WidenDigits(UIntToText(keyIds.front())));
+        return;
+    }
+    view.ShowOwnedMessage(kInsertOneKeyMessage, kInsertOneKeyCaption, kMessageIconInformation);
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the build tree's own prefix (KEYVANE_WINEPREFIX or
+# WINEPREFIX), quietly and in the GBK code page.
+# Wine's helper processes inherit and keep the standard handles of whoever started them, so a
+# pipe from ctest would never close: the program writes to files that are copied out afterwards.
+set -u
+: "${WINEPREFIX:=${KEYVANE_WINEPREFIX:?set KEYVANE_WINEPREFIX or WINEPREFIX}}"
+export WINEPREFIX
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LC_ALL="${KEYVANE_LC_ALL:-zh_CN.UTF-8}"
+
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+/usr/lib/wine/wine64 "$@" <"/dev/null" >"$out" 2>"$err"
+status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"

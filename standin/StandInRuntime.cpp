@@ -1,0 +1,215 @@
+// A stand-in for the vendor's key runtime, for tests and the demo. It answers key-information
+// queries from environment settings and records every call, so tests can see what the program
+// did inside its own process.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "standin/StandInSettings.h"
+
+#define STANDIN_EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+const char kDemoVendorCode[] = STANDIN_DEMO_VENDOR_CODE;
+
+std::map<char*, unsigned> g_liveAnswers; // answer -> its sequence number
+unsigned g_answerCount = 0;
+
+bool ReadSetting(const char* name, std::string& value)
+{
+    char buffer[32768];
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+        return false;
+    }
+    if (length >= sizeof buffer) {
+        return false;
+    }
+    value.assign(buffer, length);
+    return true;
+}
+
+void Record(const std::string& line)
+{
+    std::string logPath;
+    if (!ReadSetting(STANDIN_LOG_VARIABLE, logPath) || logPath.empty()) {
+        return;
+    }
+    std::ofstream log(logPath, std::ios::app | std::ios::binary);
+    log << line << '\n';
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    content = bytes.str();
+    return true;
+}
+
+std::string AnswerForKeys(const std::string& keyList)
+{
+    std::string answer = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<hasp_info>\n";
+    std::size_t start = 0;
+    while (start <= keyList.size()) {
+        std::size_t comma = keyList.find(',', start);
+        if (comma == std::string::npos) {
+            comma = keyList.size();
+        }
+        std::string id = keyList.substr(start, comma - start);
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) {
+            id.pop_back();
+        }
+        if (!id.empty()) {
+            answer += "  <hasp>\n    <id>" + id + "</id>\n  </hasp>\n";
+        }
+        start = comma + 1;
+    }
+    answer += "</hasp_info>\n";
+    return answer;
+}
+
+// The answer text this query is to give; false for no answer at all.
+bool ComposeAnswer(std::string& answer, std::string& source)
+{
+    std::string setting;
+    if (ReadSetting(STANDIN_NULL_ANSWER_VARIABLE, setting) && setting == "1") {
+        source = "null";
+        return false;
+    }
+    if (ReadSetting(STANDIN_ANSWER_FILE_VARIABLE, setting)) {
+        source = "file";
+        return ReadWholeFile(setting, answer);
+    }
+    std::string keyList = STANDIN_DEFAULT_KEY_ID;
+    if (ReadSetting(STANDIN_KEYS_FILE_VARIABLE, setting)) {
+        if (!ReadWholeFile(setting, keyList)) {
+            keyList.clear(); // the key was taken away
+        }
+    } else if (ReadSetting(STANDIN_KEYS_VARIABLE, setting)) {
+        keyList = setting;
+    }
+    source = "keys=" + keyList;
+    answer = AnswerForKeys(keyList);
+    return true;
+}
+
+// The font height of a control in a dialog of the calling thread, read where the handle is valid.
+void RecordFieldFont()
+{
+    std::string setting;
+    if (!ReadSetting(STANDIN_FONT_OF_VARIABLE, setting)) {
+        return;
+    }
+    const int controlId = std::atoi(setting.c_str());
+    struct Search {
+        int controlId;
+        HWND control;
+    } search = {controlId, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* found = reinterpret_cast<Search*>(parameter);
+            found->control = GetDlgItem(window, found->controlId);
+            return found->control == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.control == nullptr) {
+        Record("field-font none");
+        return;
+    }
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(search.control, WM_GETFONT, 0, 0));
+    LOGFONTW logFont = {};
+    if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) == 0) {
+        Record("field-font none");
+        return;
+    }
+    Record("field-font-height=" + std::to_string(logFont.lfHeight));
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        Record("load");
+    } else if (reason == DLL_PROCESS_DETACH) {
+        Record(reserved == nullptr ? "unload" : "unload at-exit");
+    }
+    return TRUE;
+}
+
+// Never called by the program; present because the real runtime has them.
+STANDIN_EXPORT unsigned hasp_login(unsigned, const char*, unsigned*) { return 1; }
+STANDIN_EXPORT unsigned hasp_logout(unsigned) { return 1; }
+STANDIN_EXPORT unsigned hasp_read(unsigned, unsigned, unsigned, unsigned, void*) { return 1; }
+STANDIN_EXPORT unsigned hasp_write(unsigned, unsigned, unsigned, unsigned, const void*) { return 1; }
+
+#ifndef STANDIN_WITHOUT_GET_INFO
+STANDIN_EXPORT unsigned hasp_get_info(const char* scope, const char* format, const char* vendorCode, char** info)
+{
+    RecordFieldFont();
+    if (info == nullptr) {
+        Record("query without answer pointer");
+        return 501;
+    }
+    if (*info != nullptr) {
+        Record("query with answer pointer not null");
+    }
+    if (vendorCode == nullptr || std::strcmp(vendorCode, kDemoVendorCode) != 0) {
+        Record("query vendor-code-mismatch");
+        *info = nullptr;
+        return STANDIN_INVALID_VENDOR_CODE_STATUS;
+    }
+    Record(std::string("query scope=") + (scope ? scope : "(null)"));
+    Record(std::string("query format=") + (format ? format : "(null)"));
+
+    std::string status;
+    const unsigned statusCode = ReadSetting(STANDIN_STATUS_VARIABLE, status) ? std::strtoul(status.c_str(), nullptr, 0) : 0;
+    std::string answer;
+    std::string source;
+    if (!ComposeAnswer(answer, source)) {
+        *info = nullptr;
+        Record("answer null " + source + " status=" + std::to_string(statusCode));
+        return statusCode;
+    }
+    char* text = static_cast<char*>(std::malloc(answer.size() + 1));
+    if (text == nullptr) {
+        *info = nullptr;
+        Record("answer null out-of-memory");
+        return 3;
+    }
+    std::memcpy(text, answer.data(), answer.size());
+    text[answer.size()] = '\0';
+    *info = text;
+    const unsigned sequence = ++g_answerCount;
+    g_liveAnswers[text] = sequence;
+    Record("answer #" + std::to_string(sequence) + " " + source + " status=" + std::to_string(statusCode));
+    return statusCode;
+}
+#endif
+
+#ifndef STANDIN_WITHOUT_FREE
+STANDIN_EXPORT void hasp_free(char* info)
+{
+    const auto live = g_liveAnswers.find(info);
+    if (live == g_liveAnswers.end()) {
+        Record(info == nullptr ? "free null" : "free unknown");
+        return;
+    }
+    Record("free #" + std::to_string(live->second));
+    g_liveAnswers.erase(live);
+    std::free(info);
+}
+#endif

@@ -1,0 +1,14 @@
+#pragma once
+// Environment settings of the stand-in key runtime (see the README).
+#define STANDIN_KEYS_VARIABLE "LTHASP_STANDIN_KEYS"           // ids, comma-separated, e.g. "777,0x1F"; "" for none
+#define STANDIN_KEYS_FILE_VARIABLE "LTHASP_STANDIN_KEYS_FILE" // file holding such a list, read at every query
+#define STANDIN_ANSWER_FILE_VARIABLE "LTHASP_STANDIN_ANSWER_FILE" // file whose bytes are the answer, verbatim
+#define STANDIN_NULL_ANSWER_VARIABLE "LTHASP_STANDIN_NULL_ANSWER" // "1": leave the answer null
+#define STANDIN_STATUS_VARIABLE "LTHASP_STANDIN_STATUS"       // status to return (default 0)
+#define STANDIN_LOG_VARIABLE "LTHASP_STANDIN_LOG"             // file to append a record of every call to
+#define STANDIN_FONT_OF_VARIABLE "LTHASP_STANDIN_REPORT_FONT_OF" // control id whose font height each query records
+
+// Identifier reported when no key setting is given.
+#define STANDIN_DEFAULT_KEY_ID "27182818"
+// Status for a vendor code that is not the demo one.
+#define STANDIN_INVALID_VENDOR_CODE_STATUS 22u

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FakeKeyRuntime.h"
+#include "keyid/KeyEnumeration.h"
+#include "keyid/KeyQuery.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string Key(const std::string& id)
+{
+    return "<hasp><id>" + id + "</id></hasp>";
+}
+
+std::string Answer(const std::string& keys)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8" ?><hasp_info>)" + keys + "</hasp_info>";
+}
+
+struct AnswerCase {
+    const char* name;
+    std::optional<std::string> answer;
+    KeyIdList keyIds;
+};
+
+const AnswerCase kAnswerCases[] = {
+    {"null_answer", std::nullopt, {}},
+    {"empty_text", "", {}},
+    {"no_keys", Answer(""), {}},
+    {"one_key", Answer(Key("777")), {777}},
+    {"two_keys_in_order", Answer(Key("111") + Key("222")), {111, 222}},
+    {"duplicate_key_held_twice", Answer(Key("111") + Key("111")), {111, 111}},
+    {"zero_and_digitless_skipped", Answer(Key("0") + Key("abc") + Key("5") + Key("")), {5}},
+    {"base_zero_identifiers", Answer(Key("0x1F") + Key("0X10") + Key("010") + Key("08") + Key("  42 tail")), {31, 16, 8, 42}},
+    {"saturating_identifiers", Answer(Key("4294967295") + Key("4294967296") + Key("-1")), {4294967295u, 4294967295u, 4294967295u}},
+    {"missing_closing_marker", Answer("<hasp><id>77\n</hasp>"), {77}},
+    {"layout_with_cr_lf_tabs",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<hasp_info>\r\n\t<hasp>\r\n\t\t<id>\r\n\t\t\t12\r\n\t\t</id>\r\n\t</hasp>\r\n</hasp_info>\r\n",
+     {12}},
+    {"text_behind_last_separator_yields_nothing", Answer(Key("9")) + "\n<!-- end -->", {9}},
+    {"id_behind_last_separator_counts", Key("9") + "<id>10</id>", {9, 10}},
+    {"answer_ending_with_separator", Key("3") + Key("4"), {3, 4}},
+    {"second_id_in_one_key_ignored", "<hasp><id>1</id><id>2</id></hasp>", {1}},
+    {"bytes_above_7f", Answer("<hasp><name>\xB9\xB7\xFF</name><id>64</id></hasp>"), {64}},
+    {"nul_hides_what_follows", Answer(Key("1")) + "\0"s + Key("2"), {1}},
+    {"nul_before_last_key", Key("1") + "\0"s + Key("2"), {1}},
+    {"cut_inside_a_tag", "<hasp_info><hasp><id>5</id></hasp><hasp><i", {5}},
+    {"cut_inside_an_id", "<hasp><id>6</id></hasp><hasp><id>7", {6, 7}},
+    {"uppercase_markers_do_not_count", "<HASP><ID>8</ID></HASP>", {}},
+};
+
+class EnumerateKeyIdsTable : public testing::TestWithParam<AnswerCase> {
+protected:
+    void TearDown() override { FakeKeyRuntime::Reset(std::nullopt); }
+};
+
+TEST_P(EnumerateKeyIdsTable, AppendsTheNamedKeysAndFreesTheAnswerOnce)
+{
+    const AnswerCase& c = GetParam();
+    FakeKeyRuntime::Reset(c.answer);
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+
+    KeyIdList keyIds;
+    EnumerateKeyIdsWith(&api, keyIds);
+
+    EXPECT_EQ(keyIds, c.keyIds);
+    EXPECT_EQ(FakeKeyRuntime::queries, 1);
+    EXPECT_TRUE(FakeKeyRuntime::answerPointerWasNull);
+    EXPECT_EQ(FakeKeyRuntime::frees, c.answer ? 1 : 0);
+    EXPECT_EQ(FakeKeyRuntime::unknownFrees, 0);
+    EXPECT_TRUE(FakeKeyRuntime::live.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EnumerateKeyIdsTable, testing::ValuesIn(kAnswerCases),
+                         [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+TEST(EnumerateKeyIds, PassesTheQueryTextsAndTheVendorCodeUnchanged)
+{
+    FakeKeyRuntime::Reset(Answer(""));
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    KeyIdList keyIds;
+    EnumerateKeyIdsWith(&api, keyIds);
+
+    EXPECT_EQ(FakeKeyRuntime::lastScope, R"(<?xml version="1.0" encoding="UTF-8"?><haspscope/>)");
+    EXPECT_EQ(FakeKeyRuntime::lastScope.size(), 50u);
+    EXPECT_EQ(FakeKeyRuntime::lastFormat,
+              R"(<?xml version="1.0" encoding="UTF-8"?><haspformat root="hasp_info"><hasp><element name="id"/></hasp></haspformat>)");
+    EXPECT_EQ(FakeKeyRuntime::lastFormat.size(), 113u);
+    EXPECT_EQ(FakeKeyRuntime::lastVendorCode, VendorCode());
+    EXPECT_EQ(std::strlen(VendorCode()), 984u);
+    FakeKeyRuntime::Reset(std::nullopt);
+}
+
+TEST(EnumerateKeyIds, AppendsToWhatTheListAlreadyHolds)
+{
+    FakeKeyRuntime::Reset(Answer(Key("2")));
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    KeyIdList keyIds = {1};
+    EnumerateKeyIdsWith(&api, keyIds);
+    EXPECT_EQ(keyIds, (KeyIdList{1, 2}));
+    FakeKeyRuntime::Reset(std::nullopt);
+}
+
+TEST(EnumerateKeyIds, NeverCallsThroughMissingEntries)
+{
+    struct Binding {
+        const char* name;
+        bool withGetInfo;
+        bool withFree;
+    };
+    for (const Binding& binding : {Binding{"no_query", false, true}, Binding{"no_free", true, false}, Binding{"neither", false, false}}) {
+        FakeKeyRuntime::Reset(Answer(Key("1")));
+        KeyRuntimeApi api = FakeKeyRuntime::Api();
+        if (!binding.withGetInfo) {
+            api.hasp_get_info = nullptr;
+        }
+        if (!binding.withFree) {
+            api.hasp_free = nullptr;
+        }
+        KeyIdList keyIds;
+        EnumerateKeyIdsWith(&api, keyIds);
+        EXPECT_TRUE(keyIds.empty()) << binding.name;
+        EXPECT_EQ(FakeKeyRuntime::queries, 0) << binding.name << ": an answer it could not release was asked for";
+        EXPECT_EQ(FakeKeyRuntime::frees, 0) << binding.name;
+    }
+
+    KeyIdList keyIds;
+    EnumerateKeyIdsWith(nullptr, keyIds);
+    EXPECT_TRUE(keyIds.empty());
+    FakeKeyRuntime::Reset(std::nullopt);
+}
+
+TEST(EnumerateKeyIds, IgnoresTheStatusOfTheQuery)
+{
+    FakeKeyRuntime::Reset(Answer(Key("55")));
+    FakeKeyRuntime::status = 7;
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    KeyIdList keyIds;
+    EnumerateKeyIdsWith(&api, keyIds);
+    EXPECT_EQ(keyIds, KeyIdList{55});
+    EXPECT_EQ(FakeKeyRuntime::frees, 1);
+    FakeKeyRuntime::Reset(std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <variant>
+
+#include "FakeKeyRuntime.h"
+#include "keyid/KeyIdRefresh.h"
+
+namespace {
+
+struct FieldText {
+    std::wstring text;
+    int queriesBefore;
+};
+struct Message {
+    std::string text;
+    std::string caption;
+    unsigned type;
+};
+
+// Records, in order, what an identification did to the dialog.
+class RecordingView : public KeyIdView {
+public:
+    std::vector<std::variant<FieldText, Message>> events;
+
+    void SetKeyIdText(const std::wstring& text) override { events.push_back(FieldText{text, FakeKeyRuntime::queries}); }
+    void ShowOwnedMessage(const char* text, const char* caption, unsigned type) override
+    {
+        events.push_back(Message{text, caption, type});
+    }
+};
+
+std::string Keys(std::initializer_list<const char*> ids)
+{
+    std::string answer = "<hasp_info>";
+    for (const char* id : ids) {
+        answer += std::string("<hasp><id>") + id + "</id></hasp>";
+    }
+    return answer + "</hasp_info>";
+}
+
+struct RefreshCase {
+    const char* name;
+    std::optional<std::string> answer;
+    const wchar_t* shown; // nullptr: the information message instead
+};
+
+const RefreshCase kRefreshCases[] = {
+    {"one_key", Keys({"777"}), L"777"},
+    {"identifier_one", Keys({"1"}), L"1"},
+    {"largest_identifier", Keys({"4294967295"}), L"4294967295"},
+    {"hex_identifier_in_decimal", Keys({"0x1F"}), L"31"},
+    {"no_key", Keys({}), nullptr},
+    {"no_answer", std::nullopt, nullptr},
+    {"two_keys", Keys({"111", "222"}), nullptr},
+    {"same_key_twice", Keys({"111", "111"}), nullptr},
+    {"only_a_zero_key", Keys({"0"}), nullptr},
+};
+
+class RefreshKeyInfoTable : public testing::TestWithParam<RefreshCase> {
+protected:
+    void TearDown() override { FakeKeyRuntime::Reset(std::nullopt); }
+};
+
+TEST_P(RefreshKeyInfoTable, EmptiesTheFieldThenShowsOneKeyOrTheMessage)
+{
+    const RefreshCase& c = GetParam();
+    FakeKeyRuntime::Reset(c.answer);
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    RecordingView view;
+
+    RefreshKeyInfoOn(view, &api);
+
+    ASSERT_EQ(view.events.size(), 2u);
+    const auto* emptied = std::get_if<FieldText>(&view.events[0]);
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_EQ(emptied->text, L"");
+    EXPECT_EQ(emptied->queriesBefore, 0) << "the field is emptied before the runtime is asked";
+    EXPECT_EQ(FakeKeyRuntime::queries, 1);
+
+    if (c.shown != nullptr) {
+        const auto* written = std::get_if<FieldText>(&view.events[1]);
+        ASSERT_NE(written, nullptr) << "a message was shown for a single key";
+        EXPECT_EQ(written->text, c.shown);
+    } else {
+        const auto* message = std::get_if<Message>(&view.events[1]);
+        ASSERT_NE(message, nullptr) << "the field was written without a single key";
+        EXPECT_EQ(message->text, std::string(kInsertOneKeyMessage, kInsertOneKeyMessageSize));
+        EXPECT_EQ(message->caption, "");
+        EXPECT_EQ(message->type, 0x40u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefreshKeyInfoTable, testing::ValuesIn(kRefreshCases),
+                         [](const testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+
+TEST(RefreshKeyInfo, WithoutARuntimeShowsTheMessage)
+{
+    RecordingView view;
+    RefreshKeyInfoOn(view, nullptr);
+    ASSERT_EQ(view.events.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Message>(view.events[1]));
+}
+
+TEST(RefreshKeyInfo, EachRefreshStartsAfresh)
+{
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    RecordingView view;
+    for (const auto& answer : {Keys({"5"}), Keys({}), Keys({"5"})}) {
+        FakeKeyRuntime::Reset(answer);
+        RefreshKeyInfoOn(view, &api);
+    }
+    ASSERT_EQ(view.events.size(), 6u);
+    EXPECT_EQ(std::get<FieldText>(view.events[1]).text, L"5");
+    EXPECT_EQ(std::get<FieldText>(view.events[2]).text, L"");
+    EXPECT_TRUE(std::holds_alternative<Message>(view.events[3]));
+    EXPECT_EQ(std::get<FieldText>(view.events[4]).text, L"");
+    EXPECT_EQ(std::get<FieldText>(view.events[5]).text, L"5");
+    FakeKeyRuntime::Reset(std::nullopt);
+}
+
+TEST(InsertOneKeyMessage, IsTheGbkTextOfTwoLinesSeparatedByTwoLineFeeds)
+{
+    ASSERT_EQ(std::strlen(kInsertOneKeyMessage), 76u);
+    const std::string message(kInsertOneKeyMessage);
+    EXPECT_EQ(message.find('\r'), std::string::npos);
+    EXPECT_EQ(message.find("\n\n"), 30u);
+    EXPECT_EQ(message.rfind('\n'), 31u);
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        if (i != 30 && i != 31) {
+            EXPECT_GE(static_cast<unsigned char>(message[i]), 0x81u) << "byte " << i << " is not part of a double-byte character";
+        }
+    }
+}
+
+} // namespace
