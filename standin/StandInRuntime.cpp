@@ -20,7 +20,7 @@ namespace {
 const char kDemoVendorCode[] = STANDIN_DEMO_VENDOR_CODE;
 
 std::map<char*, unsigned> g_liveAnswers; // answer -> its sequence number
-unsigned g_answerCount = 0;
+[[maybe_unused]] unsigned g_answerCount = 0;
 
 bool ReadSetting(const char* name, std::string& value)
 {
@@ -81,7 +81,7 @@ std::string AnswerForKeys(const std::string& keyList)
 }
 
 // The answer text this query is to give; false for no answer at all.
-bool ComposeAnswer(std::string& answer, std::string& source)
+[[maybe_unused]] bool ComposeAnswer(std::string& answer, std::string& source)
 {
     std::string setting;
     if (ReadSetting(STANDIN_NULL_ANSWER_VARIABLE, setting) && setting == "1") {
@@ -106,7 +106,7 @@ bool ComposeAnswer(std::string& answer, std::string& source)
 }
 
 // The font height of a control in a dialog of the calling thread, read where the handle is valid.
-void RecordFieldFont()
+[[maybe_unused]] void RecordFieldFont()
 {
     std::string setting;
     if (!ReadSetting(STANDIN_FONT_OF_VARIABLE, setting)) {

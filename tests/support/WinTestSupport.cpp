@@ -1,0 +1,234 @@
+#include "WinTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace wintest {
+
+std::wstring Widen(const std::string& text, UINT codePage)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text, UINT codePage)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(length, '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring ProgramDirectory()
+{
+    wchar_t buffer[32768] = {};
+    GetModuleFileNameW(nullptr, buffer, 32768);
+    std::wstring path(buffer);
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+void CreateDirectories(const std::wstring& path)
+{
+    for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    }
+    CreateDirectoryW(path.c_str(), nullptr);
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring child = path + L"\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(child.c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+TempTree::TempTree(const std::wstring& label)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    static unsigned counter = 0;
+    root_ = std::wstring(temp) + L"kv-" + label + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter);
+    RemoveTree(root_);
+    CreateDirectories(root_);
+}
+
+TempTree::~TempTree()
+{
+    RemoveTree(root_);
+}
+
+std::wstring TempTree::Path(const std::wstring& relative) const
+{
+    return relative.empty() ? root_ : root_ + L"\\" + relative;
+}
+
+std::wstring TempTree::MakeDirectory(const std::wstring& relative) const
+{
+    const std::wstring path = Path(relative);
+    CreateDirectories(path);
+    return path;
+}
+
+std::wstring TempTree::CopyIn(const std::wstring& source, const std::wstring& relative) const
+{
+    const std::wstring target = Path(relative);
+    CreateDirectories(target.substr(0, target.rfind(L'\\')));
+    CopyFileW(source.c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+std::wstring TempTree::Write(const std::wstring& relative, const std::string& bytes) const
+{
+    const std::wstring target = Path(relative);
+    CreateDirectories(target.substr(0, target.rfind(L'\\')));
+    std::ofstream file(std::filesystem::path(target), std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return target;
+}
+
+bool ReadFileBytes(const std::wstring& path, std::string& bytes)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    bytes = content.str();
+    return true;
+}
+
+std::vector<std::string> ReadLines(const std::wstring& path)
+{
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) {
+        return lines;
+    }
+    std::istringstream stream(bytes);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+// The current environment with the settings applied, as a sorted block.
+std::wstring EnvironmentBlock(const LaunchSettings& settings)
+{
+    std::map<std::wstring, std::wstring> variables;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring text(entry);
+        const std::size_t equals = text.find(L'=', 1);
+        if (equals != std::wstring::npos) {
+            variables[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+    }
+    FreeEnvironmentStringsW(block);
+    for (const std::wstring& name : settings.removedVariables) {
+        variables.erase(name);
+    }
+    for (const auto& [name, value] : settings.environment) {
+        variables[name] = value;
+    }
+    std::wstring result;
+    for (const auto& [name, value] : variables) {
+        result += name + L"=" + value;
+        result += L'\0';
+    }
+    result += L'\0';
+    return result;
+}
+
+} // namespace
+
+Process::Process(const LaunchSettings& settings)
+{
+    std::wstring commandLine = L"\"" + settings.program + L"\"";
+    if (!settings.arguments.empty()) {
+        commandLine += L" " + settings.arguments;
+    }
+    std::wstring environment = EnvironmentBlock(settings);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(settings.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        settings.workingDirectory.empty() ? nullptr : settings.workingDirectory.c_str(), &startup,
+                        &info_)) {
+        info_ = {};
+    }
+}
+
+Process::~Process()
+{
+    if (info_.hProcess != nullptr) {
+        Kill();
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+}
+
+bool Process::Wait(DWORD milliseconds, DWORD* exitCode)
+{
+    if (info_.hProcess == nullptr || WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) {
+        return false;
+    }
+    if (exitCode != nullptr) {
+        GetExitCodeProcess(info_.hProcess, exitCode);
+    }
+    return true;
+}
+
+bool Process::Running()
+{
+    return info_.hProcess != nullptr && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void Process::Kill()
+{
+    if (Running()) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
+}
+
+bool RunToEnd(const LaunchSettings& settings, DWORD milliseconds, DWORD* exitCode)
+{
+    Process process(settings);
+    return process.Wait(milliseconds, exitCode);
+}
+
+} // namespace wintest

@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for tests that build real directory trees and run real programs under Windows (Wine).
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+std::wstring Widen(const std::string& text, UINT codePage = CP_ACP);
+std::string Narrow(const std::wstring& text, UINT codePage = CP_ACP);
+
+// The directory of this test program, ending in a backslash.
+std::wstring ProgramDirectory();
+
+// A fresh directory under the temporary folder, removed with everything in it on destruction.
+class TempTree {
+public:
+    explicit TempTree(const std::wstring& label);
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::wstring& Root() const { return root_; }
+    // root\relative, with the directories on the way created.
+    std::wstring Path(const std::wstring& relative) const;
+    std::wstring MakeDirectory(const std::wstring& relative) const;
+    std::wstring CopyIn(const std::wstring& source, const std::wstring& relative) const;
+    std::wstring Write(const std::wstring& relative, const std::string& bytes) const;
+
+private:
+    std::wstring root_;
+};
+
+void CreateDirectories(const std::wstring& path);
+void RemoveTree(const std::wstring& path);
+bool ReadFileBytes(const std::wstring& path, std::string& bytes);
+std::vector<std::string> ReadLines(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// A program started in a given working directory with this process's environment, less the
+// removed variables, plus the given ones.
+struct LaunchSettings {
+    std::wstring program;
+    std::wstring arguments;
+    std::wstring workingDirectory;
+    std::map<std::wstring, std::wstring> environment;
+    std::vector<std::wstring> removedVariables;
+};
+
+class Process {
+public:
+    explicit Process(const LaunchSettings& settings);
+    ~Process(); // ends the process if it still runs
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return info_.hProcess != nullptr; }
+    DWORD Id() const { return info_.dwProcessId; }
+    // True with the exit code when the process ended within the time.
+    bool Wait(DWORD milliseconds, DWORD* exitCode = nullptr);
+    bool Running();
+    void Kill();
+
+private:
+    PROCESS_INFORMATION info_ = {};
+};
+
+// Runs a program to its end; false when it does not end in time.
+bool RunToEnd(const LaunchSettings& settings, DWORD milliseconds, DWORD* exitCode);
+
+} // namespace wintest

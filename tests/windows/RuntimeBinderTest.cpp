@@ -1,0 +1,166 @@
+// The locator and binder in real directory trees, with real DLLs loaded by the real loader:
+// the probe program is copied into each tree and reports what it found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "WinTestSupport.h"
+
+using namespace wintest;
+
+namespace {
+
+const std::wstring kStandIn = L"liblthasp.dll";
+
+struct ProbeRun {
+    std::map<std::string, std::string> values; // first word of each line -> rest
+    std::vector<std::string> runtimeLog;
+};
+
+std::string Ansi(const std::wstring& path)
+{
+    return Narrow(path);
+}
+
+// Runs the probe copied to tree\probeRelative, optionally from another working directory.
+ProbeRun RunProbe(const TempTree& tree, const std::wstring& probeRelative, const std::wstring& workingDirectory = L"",
+                  const std::wstring& retryLibrary = L"")
+{
+    const std::wstring probe = tree.CopyIn(ProgramDirectory() + L"runtime_probe.exe", probeRelative);
+    const std::wstring report = tree.Path(L"report.txt");
+    const std::wstring log = tree.Path(L"runtime-log.txt");
+    LaunchSettings launch;
+    launch.program = probe;
+    launch.arguments = L"\"" + report + L"\"";
+    if (!retryLibrary.empty()) {
+        launch.arguments += L" \"" + retryLibrary + L"\"";
+    }
+    launch.workingDirectory = workingDirectory.empty() ? tree.Root() : workingDirectory;
+    launch.environment[L"LTHASP_STANDIN_LOG"] = log;
+    DWORD exitCode = 1;
+    EXPECT_TRUE(RunToEnd(launch, 30000, &exitCode)) << "probe did not finish";
+    EXPECT_EQ(exitCode, 0u);
+
+    ProbeRun run;
+    for (const std::string& line : ReadLines(report)) {
+        const std::size_t split = line.find_first_of("= ");
+        run.values[line.substr(0, split)] = split == std::string::npos ? "" : line.substr(split + 1);
+    }
+    run.runtimeLog = ReadLines(log);
+    return run;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string Loaded(const std::wstring& module, const char* members = "111111")
+{
+    return "1 handle=set pointer=table loaded=1 members=" + std::string(members) + " module=" + Ansi(module);
+}
+
+const char kNotLoaded[] = "0 handle=null pointer=null loaded=0 members=000000 module=";
+
+TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
+{
+    struct TreeCase {
+        const wchar_t* probe;
+        const wchar_t* installRoot; // relative to the tree; nullptr: none
+    };
+    const TreeCase cases[] = {
+        {L"Prod\\Application\\dlls\\probe.exe", L"Prod"},
+        {L"Prod\\APPLICATION\\probe.exe", L"Prod"},
+        {L"Suite\\StartUp\\bin\\probe.exe", L"Suite"},
+        {L"startup\\x\\application\\dlls\\probe.exe", L"startup\\x"},
+        {L"Prod\\applications\\probe.exe", nullptr},
+        {L"Prod\\startup2\\app\\probe.exe", nullptr},
+    };
+    for (const TreeCase& c : cases) {
+        TempTree tree(L"locator");
+        const ProbeRun run = RunProbe(tree, c.probe);
+        const std::wstring probe = tree.Path(c.probe);
+        EXPECT_EQ(run.values.at("exe_dir"), Ansi(probe.substr(0, probe.rfind(L'\\') + 1))) << Ansi(c.probe);
+        EXPECT_EQ(run.values.at("install_root"), c.installRoot ? Ansi(tree.Path(c.installRoot) + L"\\") : "")
+            << Ansi(c.probe);
+    }
+}
+
+TEST(RuntimeBinder, LoadsTheLibraryBesideTheExecutable)
+{
+    TempTree tree(L"beside");
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(run.values.at("second_load"), "1 same=1");
+    EXPECT_EQ(Count(run.runtimeLog, "load"), 1) << "a second load touched the loader";
+}
+
+TEST(RuntimeBinder, LoadsTheLibraryUnderTheInstallRoot)
+{
+    TempTree tree(L"root");
+    const std::wstring library =
+        tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\x64\\liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe");
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
+}
+
+TEST(RuntimeBinder, PrefersTheLibraryBesideTheExecutable)
+{
+    TempTree tree(L"both");
+    tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\x64\\liblthasp.dll");
+    const std::wstring beside = tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, L"Prod\\application\\dlls\\probe.exe");
+    EXPECT_EQ(run.values.at("load"), Loaded(beside));
+}
+
+TEST(RuntimeBinder, AFileBesideThatIsNoLibraryEndsTheSearch)
+{
+    TempTree tree(L"notdll");
+    tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\x64\\liblthasp.dll");
+    tree.Write(L"Prod\\application\\dlls\\liblthasp.dll", "this is not a library\r\n");
+    const ProbeRun run = RunProbe(tree, L"Prod\\application\\dlls\\probe.exe");
+    EXPECT_EQ(run.values.at("load"), kNotLoaded);
+    EXPECT_EQ(Count(run.runtimeLog, "load"), 0) << "the install-root library was tried";
+}
+
+TEST(RuntimeBinder, FindsNothingThenSearchesAgainOnTheNextCall)
+{
+    TempTree tree(L"neither");
+    const ProbeRun run = RunProbe(tree, L"bin\\probe.exe", L"", ProgramDirectory() + kStandIn);
+    EXPECT_EQ(run.values.at("load"), kNotLoaded);
+    EXPECT_EQ(run.values.at("retry"), Loaded(tree.Path(L"bin\\liblthasp.dll")));
+}
+
+TEST(RuntimeBinder, BindsALibraryThatLacksSomeExports)
+{
+    TempTree tree(L"partial");
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + L"liblthasp-no-free.dll", L"bin\\liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
+    EXPECT_EQ(run.values.at("load"), Loaded(library, "111110"));
+}
+
+TEST(RuntimeBinder, UnloadReleasesOnceAndKeepsTheTable)
+{
+    TempTree tree(L"unload");
+    tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
+    const std::string released = "handle=null pointer=table loaded=1 members=111111 module=";
+    EXPECT_EQ(run.values.at("unload"), released);
+    EXPECT_EQ(run.values.at("unload_again"), released);
+    EXPECT_EQ(Count(run.runtimeLog, "unload"), 1);
+    EXPECT_EQ(Count(run.runtimeLog, "unload at-exit"), 0);
+}
+
+TEST(RuntimeBinder, NeverLoadsALibraryPlantedUnderTheStartDirectory)
+{
+    TempTree tree(L"planted");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    tree.CopyIn(ProgramDirectory() + kStandIn, L"start\\application\\dlls\\x64\\liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start);
+    EXPECT_EQ(run.values.at("install_root"), "");
+    EXPECT_EQ(run.values.at("load"), kNotLoaded);
+    EXPECT_EQ(Count(run.runtimeLog, "load"), 0) << "the planted library was loaded";
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Runs the key runtime's locator and binder from wherever it is copied to and reports what
+// they did, one "name=value" line each, into the file named by its first argument.
+// A second argument names a library to copy beside the probe after a failed load, before
+// loading again.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/KeyRuntime.h"
+
+namespace {
+
+std::string Members()
+{
+    const KeyRuntimeApi& api = g_keyRuntimeApi;
+    std::string bits;
+    for (bool bound : {api.hasp_login != nullptr, api.hasp_logout != nullptr, api.hasp_read != nullptr,
+                       api.hasp_write != nullptr, api.hasp_get_info != nullptr, api.hasp_free != nullptr}) {
+        bits += bound ? '1' : '0';
+    }
+    return bits;
+}
+
+std::string State()
+{
+    char module[MAX_PATH] = {};
+    if (g_hKeyRuntime != nullptr) {
+        GetModuleFileNameA(g_hKeyRuntime, module, MAX_PATH);
+    }
+    return std::string("handle=") + (g_hKeyRuntime ? "set" : "null") + " pointer=" +
+           (g_pKeyRuntime == nullptr ? "null" : g_pKeyRuntime == &g_keyRuntimeApi ? "table" : "other") +
+           " loaded=" + (g_bKeyRuntimeLoaded ? "1" : "0") + " members=" + Members() + " module=" + module;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        return 2;
+    }
+    FILE* report = std::fopen(argv[1], "wb");
+    if (report == nullptr) {
+        return 3;
+    }
+    std::fprintf(report, "exe_dir=%s\n", GetAppPath(ExeDir).c_str());
+    std::fprintf(report, "install_root=%s\n", GetAppPath(InstallRoot).c_str());
+
+    bool loaded = LoadKeyRuntime();
+    std::fprintf(report, "load=%d %s\n", loaded, State().c_str());
+    if (!loaded && argc > 2) {
+        const std::string beside = GetAppPath(ExeDir) + "liblthasp.dll";
+        CopyFileA(argv[2], beside.c_str(), FALSE);
+        loaded = LoadKeyRuntime();
+        std::fprintf(report, "retry=%d %s\n", loaded, State().c_str());
+    }
+    if (loaded) {
+        const KeyRuntimeApi before = g_keyRuntimeApi;
+        const HMODULE handle = g_hKeyRuntime;
+        const bool again = LoadKeyRuntime();
+        const bool same = std::memcmp(&before, &g_keyRuntimeApi, sizeof before) == 0 && handle == g_hKeyRuntime;
+        std::fprintf(report, "second_load=%d same=%d\n", again, same);
+    }
+    UnloadKeyRuntime();
+    std::fprintf(report, "unload %s\n", State().c_str());
+    UnloadKeyRuntime();
+    std::fprintf(report, "unload_again %s\n", State().c_str());
+    std::fclose(report);
+    return 0;
+}
