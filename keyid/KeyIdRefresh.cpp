@@ -13,11 +13,11 @@ std::wstring WidenDigits(const std::string& digits)
     return std::wstring(digits.begin(), digits.end());
 }
 
-void RefreshKeyInfoOn(KeyIdView& view, const KeyRuntimeApi* runtime)
+void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds)
 {
     view.SetKeyIdText(std::wstring());
     KeyIdList keyIds;
-    EnumerateKeyIdsWith(runtime, keyIds);
+    enumerateKeyIds(keyIds);
     if (keyIds.size() == 1) {
         view.SetKeyIdText(WidenDigits(UIntToText(keyIds.front())));
         return;

@@ -24,6 +24,8 @@ inline constexpr unsigned kMessageIconInformation = 0x40; // MB_ICONINFORMATION
 // ASCII digits to UTF-16; the same whatever the ANSI code page.
 std::wstring WidenDigits(const std::string& digits);
 
-// Empties the field, enumerates through runtime, and shows the single key's identifier or the
-// information message.
-void RefreshKeyInfoOn(KeyIdView& view, const KeyRuntimeApi* runtime);
+using KeyIdEnumerator = void (*)(KeyIdList& keyIds);
+
+// Empties the field, has the attached keys enumerated into a new list, and shows the single
+// key's identifier or the information message.
+void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds);

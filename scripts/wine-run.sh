@@ -8,11 +8,11 @@ set -u
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-export LC_ALL="${KEYVANE_LC_ALL:-zh_CN.UTF-8}"
 
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
-/usr/lib/wine/wine64 "$@" <"/dev/null" >"$out" 2>"$err"
+# env, not export: the locale need not exist on the Linux side, and bash would warn.
+env LC_ALL="${KEYVANE_LC_ALL:-zh_CN.UTF-8}" /usr/lib/wine/wine64 "$@" </dev/null >"$out" 2>"$err"
 status=$?
 cat "$out"
 cat "$err" >&2

@@ -30,6 +30,12 @@ public:
     }
 };
 
+void EnumerateThroughFake(KeyIdList& keyIds)
+{
+    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    EnumerateKeyIdsWith(&api, keyIds);
+}
+
 std::string Keys(std::initializer_list<const char*> ids)
 {
     std::string answer = "<hasp_info>";
@@ -66,10 +72,9 @@ TEST_P(RefreshKeyInfoTable, EmptiesTheFieldThenShowsOneKeyOrTheMessage)
 {
     const RefreshCase& c = GetParam();
     FakeKeyRuntime::Reset(c.answer);
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
     RecordingView view;
 
-    RefreshKeyInfoOn(view, &api);
+    RefreshKeyInfoOn(view, &EnumerateThroughFake);
 
     ASSERT_EQ(view.events.size(), 2u);
     const auto* emptied = std::get_if<FieldText>(&view.events[0]);
@@ -97,18 +102,17 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefreshKeyInfoTable, testing::ValuesIn(kRefres
 TEST(RefreshKeyInfo, WithoutARuntimeShowsTheMessage)
 {
     RecordingView view;
-    RefreshKeyInfoOn(view, nullptr);
+    RefreshKeyInfoOn(view, [](KeyIdList& keyIds) { EnumerateKeyIdsWith(nullptr, keyIds); });
     ASSERT_EQ(view.events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<Message>(view.events[1]));
 }
 
 TEST(RefreshKeyInfo, EachRefreshStartsAfresh)
 {
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
     RecordingView view;
     for (const auto& answer : {Keys({"5"}), Keys({}), Keys({"5"})}) {
         FakeKeyRuntime::Reset(answer);
-        RefreshKeyInfoOn(view, &api);
+        RefreshKeyInfoOn(view, &EnumerateThroughFake);
     }
     ASSERT_EQ(view.events.size(), 6u);
     EXPECT_EQ(std::get<FieldText>(view.events[1]).text, L"5");

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds Keyvane and opens its dialog under Wine with the stand-in key runtime (one key by
+# default; see the README for its settings). On a desktop it opens on your display; without
+# one it runs under Xvfb, saves a screenshot and prints its path.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+scripts/install-deps.sh
+cmake --preset windows -DKEYVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset windows --target Keyvane standin_runtime
+
+demo=build/windows/demo
+mkdir -p "$demo"
+cp build/windows/bin/Keyvane.exe build/windows/bin/liblthasp.dll "$demo/"
+export WINEPREFIX="$repo/build/windows/demo-prefix"
+export KEYVANE_WINEPREFIX="$WINEPREFIX"
+scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
+
+if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "opening the dialog on $DISPLAY; close it to end"
+  exec scripts/wine-run.sh "$demo/Keyvane.exe"
+fi
+
+source scripts/xvfb.sh
+start_private_xvfb
+# A Wine desktop window draws the caption, which bare Xvfb (no window manager) would not.
+scripts/wine-run.sh explorer /desktop=Keyvane,520x260 "$demo/Keyvane.exe" &
+runner=$!
+for _ in $(seq 1 100); do
+  xdotool search --name 'Keyvane - Wine' >/dev/null 2>&1 && break
+  sleep 0.2
+done
+sleep 2
+mkdir -p artifacts
+shot="$repo/artifacts/demo-dialog.png"
+import -window root -crop 520x260+0+0 "$shot" 2>/dev/null || import -window root "$shot"
+/usr/lib/wine/wineserver64 -k || true
+wait "$runner" 2>/dev/null || true
+echo "no display: ran under Xvfb; screenshot: $shot"
