@@ -6,7 +6,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/install-deps.sh
-cmake --preset windows -DKEYVANE_BUILD_TESTS=OFF >/dev/null
+cmake --preset windows >/dev/null
 cmake --build --preset windows --target Keyvane standin_runtime
 
 demo=build/windows/demo

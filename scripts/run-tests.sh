@@ -17,7 +17,7 @@ cmake --build --preset native
 ctest --preset native
 
 echo "== windows: Windows programs under Wine"
-cmake --preset windows -DKEYVANE_BUILD_TESTS=ON "${strict[@]}" >/dev/null
+cmake --preset windows "${strict[@]}" >/dev/null
 cmake --build --preset windows
 source scripts/xvfb.sh
 start_private_xvfb
