@@ -25,6 +25,7 @@ std::map<char*, unsigned> g_liveAnswers; // answer -> its sequence number
 bool ReadSetting(const char* name, std::string& value)
 {
     char buffer[32768];
+    SetLastError(ERROR_SUCCESS); // an empty variable returns 0 and leaves the last error as it was
     const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
     if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
         return false;

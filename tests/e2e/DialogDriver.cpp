@@ -1,0 +1,188 @@
+#include "DialogDriver.h"
+
+#include <algorithm>
+
+using namespace wintest;
+
+namespace e2e {
+
+namespace {
+
+const wchar_t* LibraryFile(Runtime runtime)
+{
+    switch (runtime) {
+    case Runtime::StandIn:
+        return L"liblthasp.dll";
+    case Runtime::WithoutFree:
+        return L"liblthasp-no-free.dll";
+    case Runtime::WithoutGetInfo:
+        return L"liblthasp-no-get-info.dll";
+    case Runtime::None:
+        break;
+    }
+    return nullptr;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    HWND owner;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectDialogs(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == search->processId && ClassName(window) == L"#32770" && GetWindow(window, GW_OWNER) == search->owner) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+Launch WithKeys(const std::wstring& keys)
+{
+    Launch launch;
+    launch.settings[L"LTHASP_STANDIN_KEYS"] = keys;
+    return launch;
+}
+
+KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(label)
+{
+    const std::wstring here = ProgramDirectory();
+    const std::wstring exe = tree_.CopyIn(here + L"Keyvane.exe", L"app\\Keyvane.exe");
+    if (const wchar_t* library = LibraryFile(launch.runtime)) {
+        tree_.CopyIn(here + library, L"app\\liblthasp.dll");
+    }
+    LaunchSettings settings;
+    settings.program = exe;
+    settings.workingDirectory = tree_.Root();
+    settings.environment = launch.settings;
+    settings.environment[L"LTHASP_STANDIN_LOG"] = tree_.Path(L"runtime-log.txt");
+    for (const wchar_t* name : {L"LTHASP_STANDIN_KEYS", L"LTHASP_STANDIN_KEYS_FILE", L"LTHASP_STANDIN_ANSWER_FILE",
+                                L"LTHASP_STANDIN_NULL_ANSWER", L"LTHASP_STANDIN_STATUS", L"LTHASP_STANDIN_REPORT_FONT_OF"}) {
+        if (settings.environment.count(name) == 0) {
+            settings.removedVariables.push_back(name);
+        }
+    }
+    process_ = std::make_unique<wintest::Process>(settings);
+}
+
+KeyvaneRun::~KeyvaneRun()
+{
+    process_.reset(); // ends the program before its directory goes
+}
+
+HWND KeyvaneRun::WaitForDialog()
+{
+    WaitUntil([this] {
+        WindowSearch search = {process_->Id(), nullptr, {}};
+        EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&search));
+        dialog_ = search.found.empty() ? nullptr : search.found.front();
+        return dialog_ != nullptr || !process_->Running();
+    });
+    return dialog_;
+}
+
+std::vector<HWND> KeyvaneRun::OwnedMessageBoxes() const
+{
+    WindowSearch search = {process_->Id(), dialog_, {}};
+    if (dialog_ != nullptr) {
+        EnumWindows(&CollectDialogs, reinterpret_cast<LPARAM>(&search));
+    }
+    return search.found;
+}
+
+HWND KeyvaneRun::WaitForMessageBox(DWORD milliseconds)
+{
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            const std::vector<HWND> boxes = OwnedMessageBoxes();
+            box = boxes.empty() ? nullptr : boxes.front();
+            return box != nullptr && IsWindowVisible(box);
+        },
+        milliseconds);
+    return box;
+}
+
+std::vector<std::string> KeyvaneRun::RuntimeLog() const
+{
+    return ReadLines(tree_.Path(L"runtime-log.txt"));
+}
+
+int KeyvaneRun::CountLog(const std::string& line) const
+{
+    const std::vector<std::string> log = RuntimeLog();
+    return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+int KeyvaneRun::Queries() const
+{
+    const std::vector<std::string> log = RuntimeLog();
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.rfind("query scope=", 0) == 0 || line == "query vendor-code-mismatch";
+    }));
+}
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t text[1024] = {};
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &length);
+    return std::wstring(text);
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds)
+{
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (!condition()) {
+        if (GetTickCount64() > deadline) {
+            return false;
+        }
+        Sleep(25);
+    }
+    return true;
+}
+
+void Settle(HWND window)
+{
+    // A posted message is handled in order behind what was posted before it; a sent one is not,
+    // so a round trip of a posted no-op and then a short wait lets the queue drain.
+    PostMessageW(window, WM_NULL, 0, 0);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    Sleep(300);
+}
+
+HWND FocusOf(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+void PostKey(HWND window, UINT virtualKey)
+{
+    const UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    PostMessageW(window, WM_KEYDOWN, virtualKey, 1 | (scanCode << 16));
+    PostMessageW(window, WM_KEYUP, virtualKey, 1 | (scanCode << 16) | (3u << 30));
+}
+
+const std::wstring& InsertOneKeyText()
+{
+    static const std::wstring text = L"请插入（仅插入一只）岚拓加密锁\n\n注意：此工具不适用于加密狗壳上已经有编号的狗";
+    return text;
+}
+
+} // namespace e2e

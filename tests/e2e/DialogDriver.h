@@ -1,0 +1,62 @@
+#pragma once
+// Runs Keyvane.exe in a fresh directory with the stand-in key runtime and inspects its windows
+// from this process, as an accessibility client would.
+#include <functional>
+#include <memory>
+
+#include "WinTestSupport.h"
+
+namespace e2e {
+
+// Which library lies beside the executable.
+enum class Runtime { StandIn, WithoutFree, WithoutGetInfo, None };
+
+struct Launch {
+    std::map<std::wstring, std::wstring> settings; // LTHASP_STANDIN_* variables
+    Runtime runtime = Runtime::StandIn;
+};
+
+// The stand-in reporting these keys, e.g. L"111,222"; L"" for none.
+Launch WithKeys(const std::wstring& keys);
+
+class KeyvaneRun {
+public:
+    explicit KeyvaneRun(const Launch& launch, const std::wstring& label = L"e2e");
+    ~KeyvaneRun();
+
+    const wintest::TempTree& Tree() const { return tree_; }
+    wintest::Process& Process() { return *process_; }
+
+    // The dialog window, once it exists; nullptr when it did not appear in time.
+    HWND WaitForDialog();
+    HWND Dialog() const { return dialog_; }
+    HWND Control(int id) const { return GetDlgItem(dialog_, id); }
+
+    // Message boxes owned by the dialog.
+    std::vector<HWND> OwnedMessageBoxes() const;
+    HWND WaitForMessageBox(DWORD milliseconds = 10000);
+
+    // Lines the stand-in recorded, and how many queries it answered.
+    std::vector<std::string> RuntimeLog() const;
+    int Queries() const;
+    int CountLog(const std::string& line) const;
+
+private:
+    wintest::TempTree tree_;
+    std::unique_ptr<wintest::Process> process_;
+    HWND dialog_ = nullptr;
+};
+
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+// Waits until the condition holds; false when the time runs out.
+bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = 10000);
+// Lets the dialog's thread handle everything queued before this call.
+void Settle(HWND window);
+HWND FocusOf(HWND window);
+void PostKey(HWND window, UINT virtualKey);
+
+// "请插入（仅插入一只）岚拓加密锁\n\n注意：…" as the message box shows it.
+const std::wstring& InsertOneKeyText();
+
+} // namespace e2e

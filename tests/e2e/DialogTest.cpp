@@ -1,0 +1,238 @@
+// Keyvane.exe as a user sees it: the real program under Wine, its windows read from outside.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "DialogDriver.h"
+
+using namespace e2e;
+
+namespace {
+
+const DWORD kExitTimeout = 15000;
+
+HWND FindStaticLabel(HWND dialog)
+{
+    HWND found = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            if (ClassName(child) == L"Static") {
+                *reinterpret_cast<HWND*>(parameter) = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Checks the one message box: owned by the dialog, empty caption, the text, a single OK button.
+void ExpectInsertOneKeyMessage(KeyvaneRun& run, HWND box)
+{
+    ASSERT_NE(box, nullptr) << "no information message";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), run.Dialog());
+    EXPECT_EQ(WindowText(box), L"");
+    EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), InsertOneKeyText());
+    EXPECT_NE(GetDlgItem(box, 0x440), nullptr) << "no icon";
+    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+    EXPECT_TRUE(GetDlgItem(box, IDCANCEL) == nullptr || !IsWindowVisible(GetDlgItem(box, IDCANCEL)));
+    EXPECT_EQ(run.OwnedMessageBoxes().size(), 1u) << "the message was shown more than once";
+}
+
+void DismissMessage(KeyvaneRun& run, HWND box)
+{
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); })) << "the message did not go away";
+}
+
+void ClickReread(HWND dialog)
+{
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1166, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1166)));
+}
+
+TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
+{
+    KeyvaneRun run(WithKeys(L"4242"));
+    const HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr) << "no dialog";
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+    Settle(dialog);
+
+    EXPECT_EQ(WindowText(dialog), L"岚拓软件");
+    const HWND field = run.Control(1167);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(ClassName(field), L"Edit");
+    EXPECT_EQ(WindowText(field), L"4242");
+    EXPECT_TRUE(GetWindowLongW(field, GWL_STYLE) & ES_READONLY);
+    EXPECT_EQ(WindowText(run.Control(1166)), L"重新读取加密狗ID号");
+    EXPECT_TRUE(IsWindowVisible(run.Control(1166)));
+    EXPECT_EQ(WindowText(FindStaticLabel(dialog)), L"岚拓加密狗ID号（编号）");
+    for (int hidden : {IDOK, IDCANCEL}) {
+        ASSERT_NE(run.Control(hidden), nullptr) << hidden;
+        EXPECT_FALSE(IsWindowVisible(run.Control(hidden))) << hidden;
+    }
+    EXPECT_EQ(WindowText(run.Control(IDOK)), L"确定");
+    EXPECT_EQ(WindowText(run.Control(IDCANCEL)), L"取消");
+    EXPECT_EQ(FocusOf(dialog), run.Control(1166)) << "the re-read button takes the focus";
+    EXPECT_TRUE(run.OwnedMessageBoxes().empty());
+    EXPECT_EQ(run.Queries(), 1);
+    EXPECT_EQ(run.CountLog("query vendor-code-mismatch"), 0) << "the vendor code did not arrive unchanged";
+}
+
+struct MessageCase {
+    const char* name;
+    Launch launch;
+};
+
+const MessageCase kMessageCases[] = {
+    {"no_key", WithKeys(L"")},
+    {"two_keys", WithKeys(L"111,222")},
+    {"same_key_twice", WithKeys(L"111,111")},
+    {"no_answer", {{{L"LTHASP_STANDIN_NULL_ANSWER", L"1"}}}},
+    {"no_runtime_library", {{}, Runtime::None}},
+};
+
+class InformationMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(InformationMessage, AppearsOnceAndLeavesTheFieldEmpty)
+{
+    KeyvaneRun run(GetParam().launch);
+    ASSERT_NE(run.WaitForDialog(), nullptr) << "no dialog";
+    const HWND box = run.WaitForMessageBox();
+    ExpectInsertOneKeyMessage(run, box);
+    DismissMessage(run, box);
+
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Dialog()) != FALSE; })) << "the dialog did not open";
+    Settle(run.Dialog());
+    EXPECT_TRUE(run.OwnedMessageBoxes().empty()) << "a second message followed";
+    EXPECT_EQ(WindowText(run.Control(1167)), L"");
+    EXPECT_TRUE(run.Process().Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InformationMessage, testing::ValuesIn(kMessageCases),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
+{
+    Launch launch;
+    wintest::TempTree keys(L"keys");
+    const std::wstring keysFile = keys.Write(L"keys.txt", "5150");
+    launch.settings[L"LTHASP_STANDIN_KEYS_FILE"] = keysFile;
+    KeyvaneRun run(launch);
+    const HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+    EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
+    EXPECT_EQ(run.Queries(), 1);
+
+    for (int click = 1; click <= 3; ++click) {
+        ClickReread(dialog);
+        EXPECT_EQ(run.Queries(), 1 + click);
+        EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
+    }
+    Settle(dialog);
+    EXPECT_EQ(run.Queries(), 4);
+    EXPECT_TRUE(run.OwnedMessageBoxes().empty());
+
+    // The key is taken away.
+    DeleteFileW(keysFile.c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1166, BN_CLICKED), reinterpret_cast<LPARAM>(run.Control(1166)));
+    const HWND box = run.WaitForMessageBox();
+    ExpectInsertOneKeyMessage(run, box);
+    EXPECT_EQ(WindowText(run.Control(1167)), L"");
+    DismissMessage(run, box);
+    EXPECT_EQ(run.Queries(), 5);
+
+    // And put back.
+    keys.Write(L"keys.txt", "5150");
+    ClickReread(dialog);
+    EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
+    EXPECT_EQ(run.Queries(), 6);
+    EXPECT_TRUE(run.OwnedMessageBoxes().empty());
+}
+
+TEST(KeyvaneDialog, EnterNeverClosesIt)
+{
+    KeyvaneRun run(WithKeys(L"77"));
+    const HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+    Settle(dialog);
+
+    const HWND field = run.Control(1167);
+    const HWND reread = run.Control(1166);
+    struct Focus {
+        const char* name;
+        HWND control;
+    };
+    for (const Focus& focus : {Focus{"re-read button", reread}, Focus{"identifier field", field}}) {
+        PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus.control), TRUE);
+        Settle(dialog);
+        EXPECT_EQ(FocusOf(dialog), focus.control) << focus.name;
+        PostKey(focus.control, VK_RETURN);
+        Settle(dialog);
+        EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog)) << "Enter on the " << focus.name << " closed the dialog";
+        EXPECT_TRUE(run.Process().Running()) << focus.name;
+        EXPECT_TRUE(run.OwnedMessageBoxes().empty()) << focus.name;
+        EXPECT_EQ(WindowText(field), L"77") << focus.name;
+    }
+    // The command Enter raises, sent straight to the dialog.
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(run.Control(IDOK)));
+    Settle(dialog);
+    EXPECT_TRUE(IsWindow(dialog) && run.Process().Running()) << "the OK command closed the dialog";
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(KeyvaneRun&)> close;
+};
+
+const CloseCase kCloseCases[] = {
+    {"escape_key", [](KeyvaneRun& run) { PostKey(FocusOf(run.Dialog()), VK_ESCAPE); }},
+    {"close_box", [](KeyvaneRun& run) { PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"escape_in_the_field",
+     [](KeyvaneRun& run) {
+         PostMessageW(run.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(run.Control(1167)), TRUE);
+         Settle(run.Dialog());
+         PostKey(run.Control(1167), VK_ESCAPE);
+     }},
+};
+
+class Closing : public testing::TestWithParam<CloseCase> {};
+
+TEST_P(Closing, EndsTheProcessAndUnloadsTheRuntimeOnce)
+{
+    KeyvaneRun run(WithKeys(L"9"));
+    const HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+    Settle(dialog);
+
+    GetParam().close(run);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(run.Process().Wait(kExitTimeout, &exitCode)) << "the process did not end";
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(run.CountLog("load"), 1);
+    EXPECT_EQ(run.CountLog("unload"), 1) << "the dialog did not release the runtime";
+    EXPECT_EQ(run.CountLog("unload at-exit"), 0);
+    EXPECT_EQ(run.CountLog("free unknown"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Closing, testing::ValuesIn(kCloseCases),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// Run at several display resolutions by font-height-at-dpi.sh; 96 DPI by default.
+TEST(DialogFont, FieldFontHeightFollowsTheDisplayResolution)
+{
+    const char* expected = std::getenv("KEYVANE_EXPECTED_FONT_HEIGHT");
+    Launch launch = WithKeys(L"1");
+    launch.settings[L"LTHASP_STANDIN_REPORT_FONT_OF"] = L"1167";
+    KeyvaneRun run(launch);
+    ASSERT_NE(run.WaitForDialog(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return run.Queries() == 1; }));
+    EXPECT_EQ(run.CountLog(std::string("field-font-height=") + (expected ? expected : "18")), 1)
+        << "log: " << ::testing::PrintToString(run.RuntimeLog());
+}
+
+} // namespace
