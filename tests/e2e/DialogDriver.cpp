@@ -1,6 +1,9 @@
 #include "DialogDriver.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using namespace wintest;
 
@@ -17,10 +20,25 @@ const wchar_t* LibraryFile(Runtime runtime)
         return L"liblthasp-no-free.dll";
     case Runtime::WithoutGetInfo:
         return L"liblthasp-no-get-info.dll";
+    case Runtime::OtherArchitecture:
+        return L"liblthasp.dll";
     case Runtime::None:
+    case Runtime::NotALibrary:
         break;
     }
     return nullptr;
+}
+
+// Marks a PE image as built for 32-bit x86, which a 64-bit process cannot load.
+void MarkAsX86Image(const std::wstring& path)
+{
+    std::string image;
+    ReadFileBytes(path, image);
+    DWORD peHeader = 0;
+    std::memcpy(&peHeader, image.data() + 0x3C, sizeof peHeader);
+    const WORD machine = IMAGE_FILE_MACHINE_I386;
+    std::memcpy(image.data() + peHeader + 4, &machine, sizeof machine);
+    std::ofstream(std::filesystem::path(ExtendedPath(path)), std::ios::binary | std::ios::trunc) << image;
 }
 
 struct WindowSearch {
@@ -52,14 +70,27 @@ Launch WithKeys(const std::wstring& keys)
 KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(label)
 {
     const std::wstring here = ProgramDirectory();
-    const std::wstring exe = tree_.CopyIn(here + L"Keyvane.exe", L"app\\Keyvane.exe");
+    const std::wstring exe = tree_.CopyIn(here + L"Keyvane.exe", launch.executable);
+    const std::wstring besideExe = launch.executable.substr(0, launch.executable.rfind(L'\\') + 1) + L"liblthasp.dll";
     if (const wchar_t* library = LibraryFile(launch.runtime)) {
-        tree_.CopyIn(here + library, L"app\\liblthasp.dll");
+        tree_.CopyIn(here + library, besideExe);
+    }
+    if (launch.runtime == Runtime::NotALibrary) {
+        tree_.Write(besideExe, "MZ? no, this is a text file\r\n");
+    }
+    if (launch.runtime == Runtime::OtherArchitecture) {
+        MarkAsX86Image(tree_.Path(besideExe));
+    }
+    for (const std::wstring& copy : launch.standInCopies) {
+        tree_.CopyIn(here + L"liblthasp.dll", copy);
     }
     LaunchSettings settings;
     settings.program = exe;
-    settings.workingDirectory = tree_.Root();
+    settings.workingDirectory = launch.workingDirectory.empty() ? tree_.Root() : tree_.MakeDirectory(launch.workingDirectory);
     settings.environment = launch.settings;
+    if (launch.answer) {
+        settings.environment[L"LTHASP_STANDIN_ANSWER_FILE"] = tree_.Write(L"answer.xml", *launch.answer);
+    }
     settings.environment[L"LTHASP_STANDIN_LOG"] = tree_.Path(L"runtime-log.txt");
     for (const wchar_t* name : {L"LTHASP_STANDIN_KEYS", L"LTHASP_STANDIN_KEYS_FILE", L"LTHASP_STANDIN_ANSWER_FILE",
                                 L"LTHASP_STANDIN_NULL_ANSWER", L"LTHASP_STANDIN_STATUS", L"LTHASP_STANDIN_REPORT_FONT_OF"}) {
@@ -68,6 +99,12 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
         }
     }
     process_ = std::make_unique<wintest::Process>(settings);
+    logPath_ = tree_.Path(L"runtime-log.txt");
+}
+
+KeyvaneRun::KeyvaneRun(DWORD processId, const std::wstring& logPath)
+    : tree_(L"attached"), process_(std::make_unique<wintest::Process>(processId)), logPath_(logPath)
+{
 }
 
 KeyvaneRun::~KeyvaneRun()
@@ -110,7 +147,7 @@ HWND KeyvaneRun::WaitForMessageBox(DWORD milliseconds)
 
 std::vector<std::string> KeyvaneRun::RuntimeLog() const
 {
-    return ReadLines(tree_.Path(L"runtime-log.txt"));
+    return ReadLines(logPath_);
 }
 
 int KeyvaneRun::CountLog(const std::string& line) const

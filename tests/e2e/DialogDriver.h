@@ -3,17 +3,29 @@
 // from this process, as an accessibility client would.
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "WinTestSupport.h"
 
 namespace e2e {
 
 // Which library lies beside the executable.
-enum class Runtime { StandIn, WithoutFree, WithoutGetInfo, None };
+enum class Runtime {
+    StandIn,
+    WithoutFree,
+    WithoutGetInfo,
+    None,
+    NotALibrary,       // a text file by the library's name
+    OtherArchitecture, // the stand-in marked as a 32-bit x86 image
+};
 
 struct Launch {
     std::map<std::wstring, std::wstring> settings; // LTHASP_STANDIN_* variables
     Runtime runtime = Runtime::StandIn;
+    std::optional<std::string> answer;              // the stand-in's answer, verbatim
+    std::wstring executable = L"app\\Keyvane.exe"; // where the program lies in the tree
+    std::wstring workingDirectory;                  // relative to the tree; empty: the tree
+    std::vector<std::wstring> standInCopies;        // further copies of the stand-in, relative to the tree
 };
 
 // The stand-in reporting these keys, e.g. L"111,222"; L"" for none.
@@ -22,6 +34,8 @@ Launch WithKeys(const std::wstring& keys);
 class KeyvaneRun {
 public:
     explicit KeyvaneRun(const Launch& launch, const std::wstring& label = L"e2e");
+    // A program started elsewhere, whose stand-in records into logPath.
+    KeyvaneRun(DWORD processId, const std::wstring& logPath);
     ~KeyvaneRun();
 
     const wintest::TempTree& Tree() const { return tree_; }
@@ -44,6 +58,7 @@ public:
 private:
     wintest::TempTree tree_;
     std::unique_ptr<wintest::Process> process_;
+    std::wstring logPath_;
     HWND dialog_ = nullptr;
 };
 

@@ -89,8 +89,16 @@ const MessageCase kMessageCases[] = {
     {"no_key", WithKeys(L"")},
     {"two_keys", WithKeys(L"111,222")},
     {"same_key_twice", WithKeys(L"111,111")},
-    {"no_answer", {{{L"LTHASP_STANDIN_NULL_ANSWER", L"1"}}}},
-    {"no_runtime_library", {{}, Runtime::None}},
+    {"no_answer", [] {
+         Launch launch;
+         launch.settings[L"LTHASP_STANDIN_NULL_ANSWER"] = L"1";
+         return launch;
+     }()},
+    {"no_runtime_library", [] {
+         Launch launch;
+         launch.runtime = Runtime::None;
+         return launch;
+     }()},
 };
 
 class InformationMessage : public testing::TestWithParam<MessageCase> {};

@@ -1,5 +1,7 @@
 #include "WinTestSupport.h"
 
+#include <tlhelp32.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,18 +38,27 @@ std::wstring ProgramDirectory()
     return path.substr(0, path.rfind(L'\\') + 1);
 }
 
+std::wstring ExtendedPath(const std::wstring& path)
+{
+    // Paths of MAX_PATH and more need the \\?\ form for the file functions.
+    if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) {
+        return path;
+    }
+    return L"\\\\?\\" + path;
+}
+
 void CreateDirectories(const std::wstring& path)
 {
     for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+        CreateDirectoryW(ExtendedPath(path.substr(0, at)).c_str(), nullptr);
     }
-    CreateDirectoryW(path.c_str(), nullptr);
+    CreateDirectoryW(ExtendedPath(path).c_str(), nullptr);
 }
 
 void RemoveTree(const std::wstring& path)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW(ExtendedPath(path + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
@@ -58,13 +69,13 @@ void RemoveTree(const std::wstring& path)
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(child);
             } else {
-                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(child.c_str());
+                SetFileAttributesW(ExtendedPath(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(ExtendedPath(child).c_str());
             }
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryW(path.c_str());
+    RemoveDirectoryW(ExtendedPath(path).c_str());
 }
 
 TempTree::TempTree(const std::wstring& label)
@@ -99,7 +110,7 @@ std::wstring TempTree::CopyIn(const std::wstring& source, const std::wstring& re
 {
     const std::wstring target = Path(relative);
     CreateDirectories(target.substr(0, target.rfind(L'\\')));
-    CopyFileW(source.c_str(), target.c_str(), FALSE);
+    CopyFileW(ExtendedPath(source).c_str(), ExtendedPath(target).c_str(), FALSE);
     return target;
 }
 
@@ -107,14 +118,14 @@ std::wstring TempTree::Write(const std::wstring& relative, const std::string& by
 {
     const std::wstring target = Path(relative);
     CreateDirectories(target.substr(0, target.rfind(L'\\')));
-    std::ofstream file(std::filesystem::path(target), std::ios::binary | std::ios::trunc);
+    std::ofstream file(std::filesystem::path(ExtendedPath(target)), std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return target;
 }
 
 bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 {
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    std::ifstream file(std::filesystem::path(ExtendedPath(path)), std::ios::binary);
     if (!file) {
         return false;
     }
@@ -140,7 +151,7 @@ std::vector<std::string> ReadLines(const std::wstring& path)
 
 bool FileExists(const std::wstring& path)
 {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(ExtendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 namespace {
@@ -188,15 +199,72 @@ Process::Process(const LaunchSettings& settings)
                         CREATE_UNICODE_ENVIRONMENT, environment.data(),
                         settings.workingDirectory.empty() ? nullptr : settings.workingDirectory.c_str(), &startup,
                         &info_)) {
+        startError_ = GetLastError();
         info_ = {};
     }
+}
+
+Process::Process(DWORD processId)
+{
+    info_.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
+    info_.dwProcessId = info_.hProcess != nullptr ? processId : 0;
+    if (info_.hProcess == nullptr) {
+        startError_ = GetLastError();
+    }
+}
+
+DWORD FindProcessWithLongImagePath(const std::wstring& exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD found = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && found == 0; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, exeName.c_str()) != 0) {
+            continue;
+        }
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (process == nullptr) {
+            continue;
+        }
+        std::wstring image(32768, L'\0');
+        DWORD length = static_cast<DWORD>(image.size());
+        if (QueryFullProcessImageNameW(process, 0, image.data(), &length) && length >= MAX_PATH) {
+            found = entry.th32ProcessID;
+        }
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::string UnixPathOf(const std::wstring& path)
+{
+    using UnixFileName = char* (*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) {
+        return {};
+    }
+    char* unixPath = toUnix(path.c_str());
+    if (unixPath == nullptr) {
+        return {};
+    }
+    std::string result(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
 }
 
 Process::~Process()
 {
     if (info_.hProcess != nullptr) {
         Kill();
-        CloseHandle(info_.hThread);
+        if (info_.hThread != nullptr) {
+            CloseHandle(info_.hThread);
+        }
         CloseHandle(info_.hProcess);
     }
 }

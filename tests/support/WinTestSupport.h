@@ -33,6 +33,8 @@ private:
     std::wstring root_;
 };
 
+// The path in the \\?\ form when it is too long for the plain one.
+std::wstring ExtendedPath(const std::wstring& path);
 void CreateDirectories(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 bool ReadFileBytes(const std::wstring& path, std::string& bytes);
@@ -52,11 +54,14 @@ struct LaunchSettings {
 class Process {
 public:
     explicit Process(const LaunchSettings& settings);
+    // Takes over a running process, found by its id.
+    explicit Process(DWORD processId);
     ~Process(); // ends the process if it still runs
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
     bool Started() const { return info_.hProcess != nullptr; }
+    DWORD StartError() const { return startError_; }
     DWORD Id() const { return info_.dwProcessId; }
     // True with the exit code when the process ended within the time.
     bool Wait(DWORD milliseconds, DWORD* exitCode = nullptr);
@@ -65,7 +70,15 @@ public:
 
 private:
     PROCESS_INFORMATION info_ = {};
+    DWORD startError_ = ERROR_SUCCESS;
 };
+
+// The id of a running process with that file name whose full image path is MAX_PATH long or
+// longer; 0 when none.
+DWORD FindProcessWithLongImagePath(const std::wstring& exeName);
+
+// The Unix path of a Windows path, where Wine tells it (wine_get_unix_file_name).
+std::string UnixPathOf(const std::wstring& path);
 
 // Runs a program to its end; false when it does not end in time.
 bool RunToEnd(const LaunchSettings& settings, DWORD milliseconds, DWORD* exitCode);
