@@ -1,7 +1,6 @@
 #include "keyid/KeyEnumeration.h"
 
 #include <memory>
-#include <string>
 
 #include "keyid/KeyIdConversion.h"
 #include "keyid/KeyQuery.h"
@@ -12,19 +11,17 @@ void AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)
     if (FindText(answer, kIdOpeningMarker) < 0) {
         return;
     }
-    std::string workText;
-    workText.reserve(answer.size() + sizeof kKeySeparator);
-    workText.append(answer).append(kKeySeparator);
-    for (std::string_view piece : SplitTrimmedViews(workText, kKeySeparator)) {
-        const std::string idText = TextBetween(piece, kIdOpeningMarker, kIdClosingMarker);
+    // The pieces of SplitTrimmed, taken one by one rather than collected first.
+    ForEachTrimmedPiece(answer, kKeySeparator, [&keyIds](std::string_view piece) {
+        const std::string_view idText = TextBetweenView(piece, kIdOpeningMarker, kIdClosingMarker);
         if (idText.empty()) {
-            continue;
+            return;
         }
         const std::uint32_t keyId = ReadKeyId(idText);
         if (keyId != 0) {
             keyIds.push_back(keyId);
         }
-    }
+    });
 }
 
 void EnumerateKeyIdsWith(const KeyRuntimeApi* runtime, KeyIdList& keyIds)

@@ -1,42 +1,78 @@
 #include "keyid/TextOps.h"
 
+#include <cstring>
 #include <limits>
+
+std::size_t FindFrom(std::string_view text, std::string_view pattern, std::size_t from)
+{
+    if (pattern.empty()) {
+        return from <= text.size() ? from : std::string_view::npos;
+    }
+    if (from >= text.size() || text.size() - from < pattern.size()) {
+        return std::string_view::npos;
+    }
+    // memchr to each candidate, then compare the whole pattern. The markers all begin with '<',
+    // which every tag has; their second byte is rarer, so that one is looked for.
+    const std::size_t key = pattern.size() > 1 ? 1 : 0;
+    const char* const begin = text.data();
+    const char* const lastKey = begin + (text.size() - pattern.size()) + key;
+    for (const char* at = begin + from + key; at <= lastKey;) {
+        const auto* candidate = static_cast<const char*>(std::memchr(at, pattern[key], static_cast<std::size_t>(lastKey - at) + 1));
+        if (candidate == nullptr) {
+            break;
+        }
+        const char* start = candidate - key;
+        if (std::memcmp(start, pattern.data(), pattern.size()) == 0) {
+            return static_cast<std::size_t>(start - begin);
+        }
+        at = candidate + 1;
+    }
+    return std::string_view::npos;
+}
 
 std::int32_t FindText(std::string_view text, std::string_view pattern)
 {
-    const std::size_t position = text.find(pattern);
+    const std::size_t position = FindFrom(text, pattern);
     if (position == std::string_view::npos || position > std::size_t(std::numeric_limits<std::int32_t>::max())) {
         return -1;
     }
     return static_cast<std::int32_t>(position);
 }
 
-std::string TextBetween(std::string_view text, std::string_view openingMarker, std::string_view closingMarker)
+std::string_view TextBetweenView(std::string_view text, std::string_view openingMarker, std::string_view closingMarker)
 {
-    const std::size_t opening = text.find(openingMarker);
+    const std::size_t opening = FindFrom(text, openingMarker);
     if (opening == std::string_view::npos) {
         return {};
     }
     const std::size_t start = opening + openingMarker.size();
-    const std::size_t closing = text.find(closingMarker, start);
-    if (closing == std::string_view::npos) {
-        return std::string(text.substr(start));
-    }
-    return std::string(text.substr(start, closing - start));
+    const std::size_t closing = FindFrom(text, closingMarker, start);
+    return closing == std::string_view::npos ? text.substr(start) : text.substr(start, closing - start);
+}
+
+std::string TextBetween(std::string_view text, std::string_view openingMarker, std::string_view closingMarker)
+{
+    return std::string(TextBetweenView(text, openingMarker, closingMarker));
 }
 
 namespace {
 
 std::string_view TrimFront(std::string_view text, char c)
 {
-    const std::size_t first = text.find_first_not_of(c);
-    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+    std::size_t first = 0;
+    while (first < text.size() && text[first] == c) {
+        ++first;
+    }
+    return text.substr(first);
 }
 
 std::string_view TrimBack(std::string_view text, char c)
 {
-    const std::size_t last = text.find_last_not_of(c);
-    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+    std::size_t end = text.size();
+    while (end > 0 && text[end - 1] == c) {
+        --end;
+    }
+    return text.substr(0, end);
 }
 
 } // namespace
@@ -49,23 +85,14 @@ std::string_view TrimPiece(std::string_view piece)
     return piece;
 }
 
-std::vector<std::string_view> SplitTrimmedViews(std::string_view workText, std::string_view delimiter)
+bool OverlapsItself(std::string_view delimiter)
 {
-    std::vector<std::string_view> pieces;
-    if (delimiter.empty()) {
-        // An empty delimiter occurs everywhere and would never consume anything.
-        pieces.push_back(TrimPiece(workText));
-        return pieces;
+    for (std::size_t shift = 1; shift < delimiter.size(); ++shift) {
+        if (delimiter.substr(shift) == delimiter.substr(0, delimiter.size() - shift)) {
+            return true;
+        }
     }
-    // Searching on from behind the last delimiter is the same as cutting the consumed front off
-    // and searching the rest from its start, without copying the rest each time.
-    std::size_t start = 0;
-    for (std::size_t found = workText.find(delimiter); found != std::string_view::npos;
-         found = workText.find(delimiter, start)) {
-        pieces.push_back(TrimPiece(workText.substr(start, found - start)));
-        start = found + delimiter.size();
-    }
-    return pieces;
+    return false;
 }
 
 void SplitTrimmed(std::string_view text, NarrowTextList& pieces, std::string_view delimiter)
@@ -73,10 +100,5 @@ void SplitTrimmed(std::string_view text, NarrowTextList& pieces, std::string_vie
     if (text.empty()) {
         return;
     }
-    std::string workText;
-    workText.reserve(text.size() + delimiter.size());
-    workText.append(text).append(delimiter);
-    for (std::string_view piece : SplitTrimmedViews(workText, delimiter)) {
-        pieces.emplace_back(piece);
-    }
+    ForEachTrimmedPiece(text, delimiter, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
 }

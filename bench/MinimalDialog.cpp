@@ -1,0 +1,25 @@
+// The start-up floor: the least program that opens a dialog of the same template style, with
+// the same manifest, and nothing else.
+#include <windows.h>
+
+namespace {
+
+INT_PTR CALLBACK MinimalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
+{
+    DialogBoxParamW(instance, MAKEINTRESOURCEW(102), nullptr, &MinimalDialogProc, 0);
+    return 0;
+}
