@@ -25,6 +25,7 @@ const SplitCase kSplitCases[] = {
     {"carriage_return_is_kept", "\r\n<id>1</id>\r\n", "</hasp>", {"\r\n<id>1</id>\r"}},
     {"self_overlapping_delimiter_cuts_like_the_work_copy", "a", "aa", {""}},
     {"adjacent_separators", "x</hasp></hasp>y", "</hasp>", {"x", "", "y"}},
+    {"border_delimiter_straddles_the_end", "xab", "aba", {"x"}},
     {"high_bytes_pass_through", "\xB9\xB7</hasp>\xFF", "</hasp>", {"\xB9\xB7", "\xFF"}},
 };
 
