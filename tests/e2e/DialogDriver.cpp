@@ -123,6 +123,18 @@ HWND KeyvaneRun::WaitForDialog()
     return dialog_;
 }
 
+HWND KeyvaneRun::WaitForShownDialog(DWORD milliseconds)
+{
+    if (dialog_ == nullptr && WaitForDialog() == nullptr) {
+        return nullptr;
+    }
+    if (!WaitUntil([this] { return IsWindowVisible(dialog_) != FALSE; }, milliseconds)) {
+        return nullptr;
+    }
+    Settle(dialog_);
+    return dialog_;
+}
+
 std::vector<HWND> KeyvaneRun::OwnedMessageBoxes() const
 {
     WindowSearch search = {process_->Id(), dialog_, {}};

@@ -43,6 +43,8 @@ public:
 
     // The dialog window, once it exists; nullptr when it did not appear in time.
     HWND WaitForDialog();
+    // The dialog once it is shown and has handled what was queued; nullptr when it is not shown in time.
+    HWND WaitForShownDialog(DWORD milliseconds = 20000);
     HWND Dialog() const { return dialog_; }
     HWND Control(int id) const { return GetDlgItem(dialog_, id); }
 

@@ -54,10 +54,8 @@ void ClickReread(HWND dialog)
 TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
 {
     KeyvaneRun run(WithKeys(L"4242"));
-    const HWND dialog = run.WaitForDialog();
-    ASSERT_NE(dialog, nullptr) << "no dialog";
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
-    Settle(dialog);
+    const HWND dialog = run.WaitForShownDialog();
+    ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
 
     EXPECT_EQ(WindowText(dialog), L"岚拓软件");
     const HWND field = run.Control(1167);
@@ -74,7 +72,8 @@ TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
     }
     EXPECT_EQ(WindowText(run.Control(IDOK)), L"确定");
     EXPECT_EQ(WindowText(run.Control(IDCANCEL)), L"取消");
-    EXPECT_EQ(FocusOf(dialog), run.Control(1166)) << "the re-read button takes the focus";
+    // Focus follows activation, which Wine receives from the X server a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == run.Control(1166); })) << "the re-read button takes the focus";
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
     EXPECT_EQ(run.Queries(), 1);
     EXPECT_EQ(run.CountLog("query vendor-code-mismatch"), 0) << "the vendor code did not arrive unchanged";
@@ -111,8 +110,7 @@ TEST_P(InformationMessage, AppearsOnceAndLeavesTheFieldEmpty)
     ExpectInsertOneKeyMessage(run, box);
     DismissMessage(run, box);
 
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Dialog()) != FALSE; })) << "the dialog did not open";
-    Settle(run.Dialog());
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_TRUE(run.OwnedMessageBoxes().empty()) << "a second message followed";
     EXPECT_EQ(WindowText(run.Control(1167)), L"");
     EXPECT_TRUE(run.Process().Running());
@@ -128,9 +126,8 @@ TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
     const std::wstring keysFile = keys.Write(L"keys.txt", "5150");
     launch.settings[L"LTHASP_STANDIN_KEYS_FILE"] = keysFile;
     KeyvaneRun run(launch);
-    const HWND dialog = run.WaitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
+    const HWND dialog = run.WaitForShownDialog();
+    ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
     EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
     EXPECT_EQ(run.Queries(), 1);
 
@@ -163,10 +160,8 @@ TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
 TEST(KeyvaneDialog, EnterNeverClosesIt)
 {
     KeyvaneRun run(WithKeys(L"77"));
-    const HWND dialog = run.WaitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
-    Settle(dialog);
+    const HWND dialog = run.WaitForShownDialog();
+    ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
 
     const HWND field = run.Control(1167);
     const HWND reread = run.Control(1166);
@@ -177,7 +172,7 @@ TEST(KeyvaneDialog, EnterNeverClosesIt)
     for (const Focus& focus : {Focus{"re-read button", reread}, Focus{"identifier field", field}}) {
         PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus.control), TRUE);
         Settle(dialog);
-        EXPECT_EQ(FocusOf(dialog), focus.control) << focus.name;
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == focus.control; })) << focus.name << " has no focus";
         PostKey(focus.control, VK_RETURN);
         Settle(dialog);
         EXPECT_TRUE(IsWindow(dialog) && IsWindowVisible(dialog)) << "Enter on the " << focus.name << " closed the dialog";
@@ -197,7 +192,7 @@ struct CloseCase {
 };
 
 const CloseCase kCloseCases[] = {
-    {"escape_key", [](KeyvaneRun& run) { PostKey(FocusOf(run.Dialog()), VK_ESCAPE); }},
+    {"escape_on_the_button", [](KeyvaneRun& run) { PostKey(run.Control(1166), VK_ESCAPE); }},
     {"close_box", [](KeyvaneRun& run) { PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     {"escape_in_the_field",
      [](KeyvaneRun& run) {
@@ -212,10 +207,8 @@ class Closing : public testing::TestWithParam<CloseCase> {};
 TEST_P(Closing, EndsTheProcessAndUnloadsTheRuntimeOnce)
 {
     KeyvaneRun run(WithKeys(L"9"));
-    const HWND dialog = run.WaitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog) != FALSE; }));
-    Settle(dialog);
+    const HWND dialog = run.WaitForShownDialog();
+    ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
 
     GetParam().close(run);
     DWORD exitCode = 1;

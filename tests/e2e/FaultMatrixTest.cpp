@@ -87,8 +87,7 @@ TEST_P(FaultMatrix, ShowsTheNumberOrTheMessageAndClosesCleanly)
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         ASSERT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); }));
     }
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Dialog()) != FALSE; }, 20000)) << "the dialog did not open";
-    Settle(run.Dialog());
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_EQ(WindowText(run.Control(1167)), c.number != nullptr ? c.number : L"");
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
 
@@ -124,7 +123,7 @@ TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)
     EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), InsertOneKeyText());
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     ASSERT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); }));
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(run.Dialog()) != FALSE; }));
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_EQ(WindowText(run.Control(1167)), L"");
     PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     DWORD exitCode = 1;
