@@ -1,5 +1,7 @@
 #include "app/KeyvaneDlg.h"
 
+#include "atlconv.h"
+
 #include "keyid/KeyIdentification.h"
 #include "runtime/KeyRuntime.h"
 
@@ -111,5 +113,5 @@ void KeyvaneDlg::RefreshKeyInfo()
     };
 
     DialogKeyIdView view(*this);
-    RefreshKeyInfoOn(view, &EnumerateKeyIds);
+    RefreshKeyInfoOn(view, &EnumerateKeyIds, [](const std::string& digits) { return std::wstring(CA2W(digits.c_str())); });
 }

@@ -13,13 +13,13 @@ std::wstring WidenDigits(const std::string& digits)
     return std::wstring(digits.begin(), digits.end());
 }
 
-void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds)
+void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds, DigitsWidener widen)
 {
     view.SetKeyIdText(std::wstring());
     KeyIdList keyIds;
     enumerateKeyIds(keyIds);
     if (keyIds.size() == 1) {
-        view.SetKeyIdText(WidenDigits(UIntToText(keyIds.front())));
+        view.SetKeyIdText(widen(UIntToText(keyIds.front())));
         return;
     }
     view.ShowOwnedMessage(kInsertOneKeyMessage, kInsertOneKeyCaption, kMessageIconInformation);

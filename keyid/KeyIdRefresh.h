@@ -21,11 +21,12 @@ inline constexpr unsigned kInsertOneKeyMessageSize = 76;
 inline constexpr char kInsertOneKeyCaption[] = "";
 inline constexpr unsigned kMessageIconInformation = 0x40; // MB_ICONINFORMATION
 
-// ASCII digits to UTF-16; the same whatever the ANSI code page.
+// ASCII digits to UTF-16 byte by byte: what any code page's conversion gives for digits.
 std::wstring WidenDigits(const std::string& digits);
 
 using KeyIdEnumerator = void (*)(KeyIdList& keyIds);
+using DigitsWidener = std::wstring (*)(const std::string& digits);
 
 // Empties the field, has the attached keys enumerated into a new list, and shows the single
-// key's identifier or the information message.
-void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds);
+// key's identifier, widened by widen, or the information message.
+void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds, DigitsWidener widen = &WidenDigits);

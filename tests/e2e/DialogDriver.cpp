@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,32 @@ int KeyvaneRun::CountLog(const std::string& line) const
 {
     const std::vector<std::string> log = RuntimeLog();
     return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+std::string KeyvaneRun::AnswerReleaseFaults() const
+{
+    std::map<std::string, int> frees; // "#n" -> releases
+    std::string faults;
+    for (const std::string& line : RuntimeLog()) {
+        if (line.rfind("answer #", 0) == 0) {
+            frees.emplace(line.substr(7, line.find(' ', 7) - 7), 0);
+        } else if (line.rfind("free #", 0) == 0) {
+            const auto answer = frees.find(line.substr(5));
+            if (answer == frees.end()) {
+                faults += line + " of no answer; ";
+            } else {
+                ++answer->second;
+            }
+        } else if (line.rfind("free ", 0) == 0) {
+            faults += line + "; ";
+        }
+    }
+    for (const auto& [answer, count] : frees) {
+        if (count != 1) {
+            faults += "answer " + answer + " released " + std::to_string(count) + " times; ";
+        }
+    }
+    return faults;
 }
 
 int KeyvaneRun::Queries() const

@@ -56,6 +56,9 @@ public:
     std::vector<std::string> RuntimeLog() const;
     int Queries() const;
     int CountLog(const std::string& line) const;
+    // Empty when every answer the stand-in handed out was released exactly once and nothing
+    // else was released; otherwise what went wrong.
+    std::string AnswerReleaseFaults() const;
 
 private:
     wintest::TempTree tree_;

@@ -155,6 +155,7 @@ TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
     EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
     EXPECT_EQ(run.Queries(), 6);
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
+    EXPECT_EQ(run.AnswerReleaseFaults(), "");
 }
 
 TEST(KeyvaneDialog, EnterNeverClosesIt)
@@ -184,6 +185,42 @@ TEST(KeyvaneDialog, EnterNeverClosesIt)
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(run.Control(IDOK)));
     Settle(dialog);
     EXPECT_TRUE(IsWindow(dialog) && run.Process().Running()) << "the OK command closed the dialog";
+}
+
+TEST(KeyvaneDialog, TabMovesBetweenTheButtonAndTheFieldOnly)
+{
+    KeyvaneRun run(WithKeys(L"31"));
+    const HWND dialog = run.WaitForShownDialog();
+    ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
+    const HWND reread = run.Control(1166);
+    const HWND field = run.Control(1167);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog) == reread; })) << "the re-read button has no focus";
+    for (HWND next : {field, reread, field, reread}) {
+        PostKey(FocusOf(dialog), VK_TAB);
+        EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == next; }))
+            << "Tab reached " << wintest::Narrow(ClassName(FocusOf(dialog))) << " " << GetDlgCtrlID(FocusOf(dialog));
+    }
+}
+
+TEST(KeyvaneDialog, FieldCanBeSelectedButNotChanged)
+{
+    KeyvaneRun run(WithKeys(L"4242"));
+    const HWND dialog = run.WaitForShownDialog();
+    ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
+    const HWND field = run.Control(1167);
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+    for (wchar_t typed : {L'9', L'x', L'\b'}) {
+        PostMessageW(field, WM_CHAR, typed, 1);
+    }
+    PostKey(field, VK_DELETE);
+    Settle(dialog);
+    EXPECT_EQ(WindowText(field), L"4242");
+
+    SendMessageW(field, EM_SETSEL, 0, -1);
+    DWORD start = 99, end = 99;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 4u);
 }
 
 struct CloseCase {
@@ -217,7 +254,7 @@ TEST_P(Closing, EndsTheProcessAndUnloadsTheRuntimeOnce)
     EXPECT_EQ(run.CountLog("load"), 1);
     EXPECT_EQ(run.CountLog("unload"), 1) << "the dialog did not release the runtime";
     EXPECT_EQ(run.CountLog("unload at-exit"), 0);
-    EXPECT_EQ(run.CountLog("free unknown"), 0);
+    EXPECT_EQ(run.AnswerReleaseFaults(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Closing, testing::ValuesIn(kCloseCases),

@@ -99,7 +99,7 @@ TEST_P(FaultMatrix, ShowsTheNumberOrTheMessageAndClosesCleanly)
         EXPECT_EQ(run.CountLog("load"), c.loads) << ::testing::PrintToString(run.RuntimeLog());
     }
     EXPECT_EQ(run.CountLog("unload"), c.loads > 0 ? 1 : 0);
-    EXPECT_EQ(run.CountLog("free unknown"), 0);
+    EXPECT_EQ(run.AnswerReleaseFaults(), "");
     if (c.launch.runtime == Runtime::WithoutFree) {
         EXPECT_EQ(run.Queries(), 0) << "an answer that could not be released was asked for";
     }

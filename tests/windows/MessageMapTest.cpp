@@ -5,6 +5,7 @@
 #include <string>
 
 #include "afxdialogex.h"
+#include "atlconv.h"
 
 namespace {
 
@@ -116,3 +117,11 @@ TEST(GdiWrappers, FontAttachFailsWithoutAHandleAndDeletesItsFont)
 }
 
 } // namespace
+
+TEST(NarrowToWide, ReadsTheAnsiCodePage)
+{
+    EXPECT_EQ(std::wstring(CA2W("4294967295")), L"4294967295");
+    EXPECT_EQ(std::wstring(CA2W("")), L"");
+    EXPECT_EQ(std::wstring(CA2W("\xB9\xB7", 936)), L"狗");
+    EXPECT_EQ(std::wstring(CA2W("\xB9\xB7")), L"狗") << "the tests run in the GBK code page";
+}
