@@ -71,7 +71,7 @@ Launch WithKeys(const std::wstring& keys)
 KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(label)
 {
     const std::wstring here = ProgramDirectory();
-    const std::wstring exe = tree_.CopyIn(here + L"Keyvane.exe", launch.executable);
+    const std::wstring exe = tree_.CopyIn(here + launch.programBuild, launch.executable);
     const std::wstring besideExe = launch.executable.substr(0, launch.executable.rfind(L'\\') + 1) + L"liblthasp.dll";
     if (const wchar_t* library = LibraryFile(launch.runtime)) {
         tree_.CopyIn(here + library, besideExe);

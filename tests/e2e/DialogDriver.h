@@ -26,6 +26,7 @@ struct Launch {
     std::wstring executable = L"app\\Keyvane.exe"; // where the program lies in the tree
     std::wstring workingDirectory;                  // relative to the tree; empty: the tree
     std::vector<std::wstring> standInCopies;        // further copies of the stand-in, relative to the tree
+    std::wstring programBuild = L"Keyvane.exe";     // which build of the program, copied as Keyvane.exe
 };
 
 // The stand-in reporting these keys, e.g. L"111,222"; L"" for none.

@@ -105,6 +105,21 @@ TEST_P(FaultMatrix, ShowsTheNumberOrTheMessageAndClosesCleanly)
     }
 }
 
+TEST(MissingDialogTemplate, EndsSilentlyAfterLoadingAndUnloadingTheRuntimeOnce)
+{
+    Launch launch = Make(Runtime::StandIn);
+    launch.programBuild = L"keyvane_without_dialog.exe";
+    KeyvaneRun run(launch, L"notemplate");
+    ASSERT_TRUE(run.Process().Started());
+    DWORD exitCode = 1;
+    ASSERT_TRUE(run.Process().Wait(15000, &exitCode)) << "the process did not end";
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(run.Dialog(), nullptr);
+    EXPECT_EQ(run.CountLog("load"), 1);
+    EXPECT_EQ(run.CountLog("unload"), 1);
+    EXPECT_EQ(run.Queries(), 0) << "an identification ran without a dialog";
+}
+
 // A program in a directory whose path is longer than 259 bytes, started by long-path.sh from
 // the Unix side (Windows' CreateProcess takes no such path); this test finds it and checks it.
 TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)
