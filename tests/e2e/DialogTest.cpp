@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "DialogDriver.h"
+#include "DialogChecks.h"
 
 using namespace e2e;
 
@@ -25,25 +25,6 @@ HWND FindStaticLabel(HWND dialog)
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
-}
-
-// Checks the one message box: owned by the dialog, empty caption, the text, a single OK button.
-void ExpectInsertOneKeyMessage(KeyvaneRun& run, HWND box)
-{
-    ASSERT_NE(box, nullptr) << "no information message";
-    EXPECT_EQ(GetWindow(box, GW_OWNER), run.Dialog());
-    EXPECT_EQ(WindowText(box), L"");
-    EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), InsertOneKeyText());
-    EXPECT_NE(GetDlgItem(box, 0x440), nullptr) << "no icon";
-    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
-    EXPECT_TRUE(GetDlgItem(box, IDCANCEL) == nullptr || !IsWindowVisible(GetDlgItem(box, IDCANCEL)));
-    EXPECT_EQ(run.OwnedMessageBoxes().size(), 1u) << "the message was shown more than once";
-}
-
-void DismissMessage(KeyvaneRun& run, HWND box)
-{
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-    EXPECT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); })) << "the message did not go away";
 }
 
 void ClickReread(HWND dialog)

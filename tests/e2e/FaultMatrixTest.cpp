@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "DialogDriver.h"
+#include "DialogChecks.h"
 
 using namespace e2e;
 using namespace std::string_literals;
@@ -82,19 +82,13 @@ TEST_P(FaultMatrix, ShowsTheNumberOrTheMessageAndClosesCleanly)
 
     if (c.number == nullptr) {
         const HWND box = run.WaitForMessageBox(20000);
-        ASSERT_NE(box, nullptr) << "no information message";
-        EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), InsertOneKeyText());
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        ASSERT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); }));
+        ExpectInsertOneKeyMessage(run, box);
+        DismissMessage(run, box);
     }
     ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_EQ(WindowText(run.Control(1167)), c.number != nullptr ? c.number : L"");
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
-
-    PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    DWORD exitCode = 1;
-    ASSERT_TRUE(run.Process().Wait(15000, &exitCode)) << "the process hangs";
-    EXPECT_EQ(exitCode, 0u) << "the process did not end cleanly";
+    ExpectClosesCleanly(run);
     if (c.loads >= 0) {
         EXPECT_EQ(run.CountLog("load"), c.loads) << ::testing::PrintToString(run.RuntimeLog());
     }
@@ -134,16 +128,11 @@ TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)
     KeyvaneRun run(processId, wintest::Widen(logPath));
     ASSERT_NE(run.WaitForDialog(), nullptr);
     const HWND box = run.WaitForMessageBox(20000);
-    ASSERT_NE(box, nullptr) << "no information message";
-    EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), InsertOneKeyText());
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    ASSERT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); }));
+    ExpectInsertOneKeyMessage(run, box);
+    DismissMessage(run, box);
     ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_EQ(WindowText(run.Control(1167)), L"");
-    PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    DWORD exitCode = 1;
-    ASSERT_TRUE(run.Process().Wait(15000, &exitCode)) << "the process hangs";
-    EXPECT_EQ(exitCode, 0u);
+    ExpectClosesCleanly(run);
     EXPECT_EQ(run.CountLog("load"), 0) << "a library was loaded: " << ::testing::PrintToString(run.RuntimeLog());
 }
 

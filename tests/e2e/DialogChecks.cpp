@@ -1,0 +1,33 @@
+#include "DialogChecks.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+void ExpectInsertOneKeyMessage(KeyvaneRun& run, HWND box)
+{
+    ASSERT_NE(box, nullptr) << "no information message";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), run.Dialog());
+    EXPECT_EQ(WindowText(box), L"");
+    EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), InsertOneKeyText());
+    EXPECT_NE(GetDlgItem(box, 0x440), nullptr) << "no icon";
+    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+    EXPECT_TRUE(GetDlgItem(box, IDCANCEL) == nullptr || !IsWindowVisible(GetDlgItem(box, IDCANCEL)));
+    EXPECT_EQ(run.OwnedMessageBoxes().size(), 1u) << "the message was shown more than once";
+}
+
+void DismissMessage(KeyvaneRun& run, HWND box)
+{
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); })) << "the message did not go away";
+}
+
+void ExpectClosesCleanly(KeyvaneRun& run)
+{
+    PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(run.Process().Wait(15000, &exitCode)) << "the process hangs";
+    EXPECT_EQ(exitCode, 0u) << "the process did not end cleanly";
+}
+
+} // namespace e2e
