@@ -57,7 +57,12 @@ TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
     EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == run.Control(1166); })) << "the re-read button takes the focus";
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
     EXPECT_EQ(run.Queries(), 1);
+    // What the real library received, as it recorded it.
     EXPECT_EQ(run.CountLog("query vendor-code-mismatch"), 0) << "the vendor code did not arrive unchanged";
+    EXPECT_EQ(run.CountLog("query with answer pointer not null"), 0);
+    EXPECT_EQ(run.CountLog(R"(query scope=<?xml version="1.0" encoding="UTF-8"?><haspscope/>)"), 1);
+    EXPECT_EQ(run.CountLog(R"(query format=<?xml version="1.0" encoding="UTF-8"?><haspformat root="hasp_info"><hasp><element name="id"/></hasp></haspformat>)"),
+              1);
 }
 
 struct MessageCase {
