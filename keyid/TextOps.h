@@ -40,7 +40,8 @@ void ForEachTrimmedPiece(std::string_view text, std::string_view delimiter, Visi
     }
     std::string workText;
     std::string_view work = text;
-    if (OverlapsItself(delimiter)) {
+    const bool delimiterAppended = OverlapsItself(delimiter);
+    if (delimiterAppended) {
         workText.reserve(text.size() + delimiter.size());
         workText.append(text).append(delimiter);
         work = workText;
@@ -53,7 +54,7 @@ void ForEachTrimmedPiece(std::string_view text, std::string_view delimiter, Visi
         visit(TrimPiece(work.substr(start, found - start)));
         start = found + delimiter.size();
     }
-    if (work.data() == text.data()) {
+    if (!delimiterAppended) {
         // Without self-overlap the appended delimiter is found only at the end: the rest is the last piece.
         visit(TrimPiece(work.substr(start)));
     }

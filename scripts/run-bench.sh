@@ -26,7 +26,7 @@ startup=$(scripts/wine-run.sh "$stage/startup_timer.exe" 21 "Z:${stage//\//\\}\\
 size=$(stat -c %s build/windows/bin/Keyvane.exe)
 
 python3 - "$json" "$size" "$startup" >docs/benchmark.md <<'PY'
-import json, platform, subprocess, sys
+import datetime, json, platform, sys
 data = json.load(open(sys.argv[1]))
 size = int(sys.argv[2])
 startup = [line.rsplit(" ", 1) for line in sys.argv[3].strip().splitlines()]
@@ -38,7 +38,7 @@ for b in data["benchmarks"]:
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), platform.processor())
 print("# Benchmark results\n")
 print(f"Machine: {cpu}, {data['context']['num_cpus']} CPUs, {platform.system()} {platform.release()}; "
-      f"run {__import__('datetime').datetime.now(__import__('datetime').timezone.utc):%Y-%m-%d %H:%M} UTC. Medians of 10 randomly interleaved repetitions.\n")
+      f"run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC. Medians of 10 randomly interleaved repetitions.\n")
 print("## Answer parsing (native, -O3)\n")
 print("| keys | answer bytes | ours ns | ours MB/s | floor MB/s | ours / floor time | pugixml ns | ours / pugixml time |")
 print("|---:|---:|---:|---:|---:|---:|---:|---:|")

@@ -1,10 +1,10 @@
 #include "DialogDriver.h"
 
+#include "standin/StandInSettings.h"
+
 #include <algorithm>
 #include <map>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 using namespace wintest;
 
@@ -30,17 +30,21 @@ const wchar_t* LibraryFile(Runtime runtime)
     return nullptr;
 }
 
-// Marks a PE image as built for 32-bit x86, which a 64-bit process cannot load.
-void MarkAsX86Image(const std::wstring& path)
+// The PE image marked as built for 32-bit x86, which a 64-bit process cannot load.
+std::string AsX86Image(std::string image)
 {
-    std::string image;
-    ReadFileBytes(path, image);
     DWORD peHeader = 0;
     std::memcpy(&peHeader, image.data() + 0x3C, sizeof peHeader);
     const WORD machine = IMAGE_FILE_MACHINE_I386;
     std::memcpy(image.data() + peHeader + 4, &machine, sizeof machine);
-    std::ofstream(std::filesystem::path(ExtendedPath(path)), std::ios::binary | std::ios::trunc) << image;
+    return image;
 }
+
+// Every setting of the stand-in that a run may give; the others are removed.
+const wchar_t* const kStandInSettings[] = {
+    L"" STANDIN_KEYS_VARIABLE,        L"" STANDIN_KEYS_FILE_VARIABLE, L"" STANDIN_ANSWER_FILE_VARIABLE,
+    L"" STANDIN_NULL_ANSWER_VARIABLE, L"" STANDIN_STATUS_VARIABLE,    L"" STANDIN_FONT_OF_VARIABLE,
+};
 
 struct WindowSearch {
     DWORD processId;
@@ -64,7 +68,7 @@ BOOL CALLBACK CollectDialogs(HWND window, LPARAM parameter)
 Launch WithKeys(const std::wstring& keys)
 {
     Launch launch;
-    launch.settings[L"LTHASP_STANDIN_KEYS"] = keys;
+    launch.settings[L"" STANDIN_KEYS_VARIABLE] = keys;
     return launch;
 }
 
@@ -80,7 +84,9 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
         tree_.Write(besideExe, "MZ? no, this is a text file\r\n");
     }
     if (launch.runtime == Runtime::OtherArchitecture) {
-        MarkAsX86Image(tree_.Path(besideExe));
+        std::string image;
+        ReadFileBytes(here + L"liblthasp.dll", image);
+        tree_.Write(besideExe, AsX86Image(image));
     }
     for (const std::wstring& copy : launch.standInCopies) {
         tree_.CopyIn(here + L"liblthasp.dll", copy);
@@ -90,11 +96,10 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
     settings.workingDirectory = launch.workingDirectory.empty() ? tree_.Root() : tree_.MakeDirectory(launch.workingDirectory);
     settings.environment = launch.settings;
     if (launch.answer) {
-        settings.environment[L"LTHASP_STANDIN_ANSWER_FILE"] = tree_.Write(L"answer.xml", *launch.answer);
+        settings.environment[L"" STANDIN_ANSWER_FILE_VARIABLE] = tree_.Write(L"answer.xml", *launch.answer);
     }
-    settings.environment[L"LTHASP_STANDIN_LOG"] = tree_.Path(L"runtime-log.txt");
-    for (const wchar_t* name : {L"LTHASP_STANDIN_KEYS", L"LTHASP_STANDIN_KEYS_FILE", L"LTHASP_STANDIN_ANSWER_FILE",
-                                L"LTHASP_STANDIN_NULL_ANSWER", L"LTHASP_STANDIN_STATUS", L"LTHASP_STANDIN_REPORT_FONT_OF"}) {
+    settings.environment[L"" STANDIN_LOG_VARIABLE] = tree_.Path(L"runtime-log.txt");
+    for (const wchar_t* name : kStandInSettings) {
         if (settings.environment.count(name) == 0) {
             settings.removedVariables.push_back(name);
         }
