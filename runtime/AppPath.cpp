@@ -1,5 +1,7 @@
 #include "runtime/KeyRuntime.h"
 
+#include "runtime/AnsiCodePage.h"
+
 HMODULE GetCurrentModule()
 {
     MEMORY_BASIC_INFORMATION memory = {};
@@ -9,15 +11,25 @@ HMODULE GetCurrentModule()
     return static_cast<HMODULE>(memory.AllocationBase);
 }
 
-std::string GetAppPath(PathKind kind)
+ModuleFileName ReadModuleFileName(HMODULE module)
 {
     char buffer[MAX_PATH] = {};
-    HMODULE module = kind == ExeDir ? nullptr : GetCurrentModule();
     const DWORD length = GetModuleFileNameA(module, buffer, MAX_PATH);
-    // A full buffer means the name was cut to fit (and may lack its NUL): a directory cut out of
-    // a longer path is not where this program lives, so it counts as unreadable.
-    if (length == 0 || length >= MAX_PATH) {
+    ModuleFileName name;
+    // A full buffer means the name was cut to fit (and may lack its NUL).
+    name.cut = length >= MAX_PATH;
+    name.path.assign(buffer, name.cut ? MAX_PATH : length);
+    name.fullyQualified = IsFullyQualifiedPath(name.path, IsAnsiLeadByte);
+    return name;
+}
+
+std::string GetAppPath(PathKind kind)
+{
+    const ModuleFileName name = ReadModuleFileName(kind == ExeDir ? nullptr : GetCurrentModule());
+    // A directory cut out of a longer path, or taken from a path the loader would search for
+    // (such as Wine's "UNC\server\share\..."), is not where this program lives: unreadable.
+    if (name.path.empty() || name.cut || !name.fullyQualified) {
         return {};
     }
-    return AppPathFromModulePath(kind, std::string_view(buffer, length));
+    return AppPathFromModulePath(kind, name.path, IsAnsiLeadByte);
 }

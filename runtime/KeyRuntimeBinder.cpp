@@ -2,6 +2,8 @@
 
 #include <io.h>
 
+#include "runtime/SafeLibraryLoading.h"
+
 HMODULE g_hKeyRuntime = nullptr;
 KeyRuntimeApi g_keyRuntimeApi = {};
 KeyRuntimeApi* g_pKeyRuntime = nullptr;
@@ -12,28 +14,14 @@ namespace {
 const char kBesideExecutable[] = "liblthasp.dll";
 const char kUnderInstallRoot[] = "application\\dlls\\x64\\liblthasp.dll";
 
-bool EntryExists(const std::string& path)
-{
-    return _access(path.c_str(), 0) == 0;
-}
+// The runtime's folder stays in the process's library search while it is loaded.
+FolderLibrary g_keyRuntimeLibrary;
 
-// Only absolute paths are ever loaded: a relative one would make the loader search the current
-// directory and PATH, handing the choice of code to whoever controls those. An empty directory
-// therefore names no candidate.
-std::string ChooseLibraryPath()
+// A candidate of an empty directory would be a relative path, which lets the loader search
+// the current directory and PATH: such a candidate is none.
+std::string Candidate(const std::string& directory, const char* tail)
 {
-    const std::string executableDirectory = GetAppPath(ExeDir);
-    if (!executableDirectory.empty()) {
-        const std::string besideExecutable = executableDirectory + kBesideExecutable;
-        if (EntryExists(besideExecutable)) {
-            return besideExecutable;
-        }
-    }
-    const std::string installRoot = GetAppPath(InstallRoot);
-    if (installRoot.empty()) {
-        return {};
-    }
-    return installRoot + kUnderInstallRoot;
+    return directory.empty() ? std::string() : directory + tail;
 }
 
 template <typename Entry>
@@ -45,16 +33,39 @@ Entry BindExport(HMODULE module, const char* name)
 
 } // namespace
 
-bool LoadKeyRuntime()
+std::string KeyRuntimeBesideExecutable()
 {
-    if (g_bKeyRuntimeLoaded) {
-        return true;
+    return Candidate(GetAppPath(ExeDir), kBesideExecutable);
+}
+
+std::string KeyRuntimeUnderInstallRoot()
+{
+    return Candidate(GetAppPath(InstallRoot), kUnderInstallRoot);
+}
+
+bool FileSystemEntryExists(const std::string& path)
+{
+    return _access(path.c_str(), 0) == 0;
+}
+
+KeyRuntimeLocation LocateKeyRuntime()
+{
+    KeyRuntimeLocation location;
+    location.besideExecutable = KeyRuntimeBesideExecutable();
+    location.besideExecutableExists = !location.besideExecutable.empty() && FileSystemEntryExists(location.besideExecutable);
+    if (location.besideExecutableExists) {
+        location.chosen = location.besideExecutable;
+        return location;
     }
-    const std::string libraryPath = ChooseLibraryPath();
-    if (libraryPath.empty()) {
-        return false;
-    }
-    g_hKeyRuntime = LoadLibraryA(libraryPath.c_str());
+    location.underInstallRoot = KeyRuntimeUnderInstallRoot();
+    location.chosen = location.underInstallRoot;
+    return location;
+}
+
+bool LoadKeyRuntimeFrom(const std::string& path, DWORD* loadError)
+{
+    g_keyRuntimeLibrary = LoadLibraryFromItsFolder(path, loadError);
+    g_hKeyRuntime = g_keyRuntimeLibrary.module;
     if (g_hKeyRuntime == nullptr) {
         return false;
     }
@@ -69,10 +80,22 @@ bool LoadKeyRuntime()
     return true;
 }
 
+bool LoadKeyRuntime()
+{
+    if (g_bKeyRuntimeLoaded) {
+        return true;
+    }
+    const KeyRuntimeLocation location = LocateKeyRuntime();
+    if (location.chosen.empty()) {
+        return false;
+    }
+    return LoadKeyRuntimeFrom(location.chosen, nullptr);
+}
+
 void UnloadKeyRuntime()
 {
     if (g_hKeyRuntime != nullptr) {
-        FreeLibrary(g_hKeyRuntime);
+        FreeLibraryFromItsFolder(g_keyRuntimeLibrary);
         g_hKeyRuntime = nullptr;
     }
 }

@@ -12,6 +12,9 @@
 #include <string>
 
 #include "standin/StandInSettings.h"
+#if defined(STANDIN_IMPORTS_HELPER) || defined(STANDIN_LOADS_HELPER)
+#include "standin/StandInHelper.h"
+#endif
 
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
 
@@ -81,6 +84,28 @@ std::string AnswerForKeys(const std::string& keyList)
     return answer;
 }
 
+// The key reported when no key setting is given: the built-in one, or the one the helper
+// library names (imported, or loaded by its bare name at query time, as some runtimes do).
+std::string DefaultKeyList()
+{
+#if defined(STANDIN_IMPORTS_HELPER)
+    return StandInHelperKeyId();
+#elif defined(STANDIN_LOADS_HELPER)
+    const HMODULE helper = LoadLibraryA(STANDIN_HELPER_FILE);
+    if (helper == nullptr) {
+        Record("helper not found error=" + std::to_string(GetLastError()));
+        return "";
+    }
+    using Entry = const char* (*)();
+    const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(helper, STANDIN_HELPER_ENTRY)));
+    const std::string keyList = entry != nullptr ? entry() : "";
+    FreeLibrary(helper);
+    return keyList;
+#else
+    return STANDIN_DEFAULT_KEY_ID;
+#endif
+}
+
 // The answer text this query is to give; false for no answer at all.
 [[maybe_unused]] bool ComposeAnswer(std::string& answer, std::string& source)
 {
@@ -93,7 +118,7 @@ std::string AnswerForKeys(const std::string& keyList)
         source = "file";
         return ReadWholeFile(setting, answer);
     }
-    std::string keyList = STANDIN_DEFAULT_KEY_ID;
+    std::string keyList = DefaultKeyList();
     if (ReadSetting(STANDIN_KEYS_FILE_VARIABLE, setting)) {
         if (!ReadWholeFile(setting, keyList)) {
             keyList.clear(); // the key was taken away

@@ -1,0 +1,143 @@
+#include "runtime/SafeLibraryLoading.h"
+
+#include "runtime/AppPathWalk.h"
+#include "runtime/AnsiCodePage.h"
+
+namespace {
+
+using SetDefaultDllDirectoriesEntry = BOOL(WINAPI*)(DWORD flags);
+using AddDllDirectoryEntry = void*(WINAPI*)(PCWSTR directory);
+using RemoveDllDirectoryEntry = BOOL(WINAPI*)(void* cookie);
+
+// Found at run time: Windows 7 without its loader update lacks them, and the program must
+// still start there, so they are never imported.
+struct LoaderSearchFunctions {
+    SetDefaultDllDirectoriesEntry setDefaultDllDirectories = nullptr;
+    AddDllDirectoryEntry addDllDirectory = nullptr;
+    RemoveDllDirectoryEntry removeDllDirectory = nullptr;
+
+    bool Complete() const { return setDefaultDllDirectories && addDllDirectory && removeDllDirectory; }
+};
+
+template <typename Entry>
+Entry FindEntry(HMODULE module, const char* name)
+{
+    // Through the generic function type, which GCC lets convert to any other without a warning.
+    return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const LoaderSearchFunctions& SearchFunctions()
+{
+    static const LoaderSearchFunctions functions = [] {
+        LoaderSearchFunctions found;
+        // kernel32 is in every process already: a handle, not a load.
+        if (const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
+            found.setDefaultDllDirectories = FindEntry<SetDefaultDllDirectoriesEntry>(kernel32, "SetDefaultDllDirectories");
+            found.addDllDirectory = FindEntry<AddDllDirectoryEntry>(kernel32, "AddDllDirectory");
+            found.removeDllDirectory = FindEntry<RemoveDllDirectoryEntry>(kernel32, "RemoveDllDirectory");
+        }
+        return found;
+    }();
+    return functions;
+}
+
+// The folder of a library path, as wide text for AddDllDirectory; empty when it has none.
+std::wstring FolderOf(const std::string& path)
+{
+    const std::string folder = AppPathFromModulePath(ExeDir, path, IsAnsiLeadByte);
+    if (folder.empty()) {
+        return {};
+    }
+    const int length = MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()), wide.data(), length);
+    return wide;
+}
+
+void NTAPI RestrictLibrarySearchAtStart(PVOID, DWORD reason, PVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        RestrictLibrarySearch();
+    }
+}
+
+} // namespace
+
+// A TLS callback runs before the run-time library's start-up and before any static object is
+// built, so no library is loaded on the program's behalf before the search is restricted.
+extern "C" {
+extern const PIMAGE_TLS_CALLBACK g_restrictLibrarySearchAtStart;
+__attribute__((used, section(".CRT$XLB"))) const PIMAGE_TLS_CALLBACK g_restrictLibrarySearchAtStart =
+    RestrictLibrarySearchAtStart;
+}
+
+void RestrictLibrarySearch()
+{
+    static bool restricted = false;
+    if (restricted) {
+        return;
+    }
+    restricted = true;
+    const LoaderSearchFunctions& functions = SearchFunctions();
+    // Default directories: the exe's folder, System32 and folders added with AddDllDirectory;
+    // a planted library in the current directory or on PATH is never found.
+    if (functions.Complete() && functions.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
+        return;
+    }
+    SetDllDirectoryW(L"");
+}
+
+bool LoaderSearchesLibraryFolders()
+{
+    return SearchFunctions().Complete();
+}
+
+FolderLibrary LoadLibraryFromItsFolder(const std::string& path, DWORD* error)
+{
+    RestrictLibrarySearch();
+    FolderLibrary library;
+    // A relative path would let the current directory or PATH decide which code runs.
+    if (!IsFullyQualifiedPath(path, IsAnsiLeadByte)) {
+        if (error != nullptr) {
+            *error = ERROR_BAD_PATHNAME;
+        }
+        return library;
+    }
+    const LoaderSearchFunctions& functions = SearchFunctions();
+    if (functions.Complete()) {
+        // The library's imports come from its own folder, then the system folders.
+        library.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    } else {
+        // Without the loader update: its folder first, then the standard order, in which
+        // SetDllDirectoryW(L"") has taken out the current directory.
+        library.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    if (library.module == nullptr) {
+        if (error != nullptr) {
+            *error = GetLastError();
+        }
+        return library;
+    }
+    if (functions.Complete()) {
+        const std::wstring folder = FolderOf(path);
+        if (!folder.empty()) {
+            library.folderCookie = functions.addDllDirectory(folder.c_str());
+        }
+    }
+    if (error != nullptr) {
+        *error = ERROR_SUCCESS;
+    }
+    return library;
+}
+
+void FreeLibraryFromItsFolder(FolderLibrary& library)
+{
+    if (library.module != nullptr) {
+        FreeLibrary(library.module);
+        library.module = nullptr;
+    }
+    if (library.folderCookie != nullptr) {
+        SearchFunctions().removeDllDirectory(library.folderCookie);
+        library.folderCookie = nullptr;
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The one place that loads code by path: a library and its own imports come from its folder
+// and the system, never from the current directory or PATH.
+#include <windows.h>
+
+#include <string>
+
+// Takes the current directory and PATH out of the process's library search: through
+// SetDefaultDllDirectories where the loader has it, else by SetDllDirectoryW(L"") (which takes out
+// the current directory). Runs by itself when the process starts; calling it again does nothing.
+void RestrictLibrarySearch();
+
+// True where the loader has SetDefaultDllDirectories, AddDllDirectory and RemoveDllDirectory.
+bool LoaderSearchesLibraryFolders();
+
+// A library loaded from its folder, which stays in the process's search while it is loaded, so
+// that what the library loads by bare name later is found beside it too.
+struct FolderLibrary {
+    HMODULE module = nullptr;
+    void* folderCookie = nullptr; // AddDllDirectory's cookie; null where none was added
+};
+
+// Loads the library at a fully qualified path; any other path is refused (ERROR_BAD_PATHNAME).
+// On failure the module is null and *error, when given, holds the loader's error number.
+FolderLibrary LoadLibraryFromItsFolder(const std::string& path, DWORD* error);
+
+// Releases the library and takes its folder out of the search again.
+void FreeLibraryFromItsFolder(FolderLibrary& library);

@@ -1,0 +1,45 @@
+// The stand-in runtime's helper library: genuine, or (STANDIN_PLANTED_HELPER) the copy an
+// attacker plants in the current directory or on PATH.
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "standin/StandInHelper.h"
+#include "standin/StandInSettings.h"
+
+namespace {
+
+#ifdef STANDIN_PLANTED_HELPER
+const char kWhich[] = "planted";
+const char kKeyId[] = STANDIN_HELPER_PLANTED_KEY_ID;
+#else
+const char kWhich[] = "genuine";
+const char kKeyId[] = STANDIN_HELPER_GENUINE_KEY_ID;
+#endif
+
+void Record(const std::string& line)
+{
+    char logPath[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA(STANDIN_LOG_VARIABLE, logPath, sizeof logPath);
+    if (length == 0 || length >= sizeof logPath) {
+        return;
+    }
+    std::ofstream(logPath, std::ios::app | std::ios::binary) << line << '\n';
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        Record(std::string("helper ") + kWhich + " load");
+    }
+    return TRUE;
+}
+
+const char* StandInHelperKeyId()
+{
+    Record(std::string("helper ") + kWhich + " ran");
+    return kKeyId;
+}
