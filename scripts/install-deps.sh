@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   googletest libbenchmark-dev libpugixml-dev
   wine64 xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-wine
-  python3
+  python3 locales
 )
 
 missing=()
@@ -18,16 +18,27 @@ for package in "${packages[@]}"; do
   fi
 done
 
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
-fi
-
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
+fi
+
+# Wine opens files whose names hold Chinese characters only when the Linux side has a locale
+# in which it can write them; a fresh Debian has only C.utf8.
+ensure_chinese_locale() {
+  if ! locale -a 2>/dev/null | grep -qx 'zh_CN.utf8'; then
+    echo "creating the zh_CN.UTF-8 locale" >&2
+    "${as_root[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+  fi
+}
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  ensure_chinese_locale
+  exit 0
 fi
 
 echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_chinese_locale

@@ -91,10 +91,22 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
     for (const std::wstring& copy : launch.standInCopies) {
         tree_.CopyIn(here + L"liblthasp.dll", copy);
     }
+    for (const auto& [built, destination] : launch.builtCopies) {
+        tree_.CopyIn(here + built, destination);
+    }
     LaunchSettings settings;
     settings.program = exe;
     settings.workingDirectory = launch.workingDirectory.empty() ? tree_.Root() : tree_.MakeDirectory(launch.workingDirectory);
     settings.environment = launch.settings;
+    if (!launch.pathFolders.empty()) {
+        std::wstring path;
+        for (const std::wstring& folder : launch.pathFolders) {
+            path += tree_.MakeDirectory(folder) + L";";
+        }
+        wchar_t inherited[32768] = {};
+        GetEnvironmentVariableW(L"PATH", inherited, 32768);
+        settings.environment[L"PATH"] = path + inherited;
+    }
     if (launch.answer) {
         settings.environment[L"" STANDIN_ANSWER_FILE_VARIABLE] = tree_.Write(L"answer.xml", *launch.answer);
     }

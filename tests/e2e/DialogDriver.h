@@ -27,6 +27,9 @@ struct Launch {
     std::wstring workingDirectory;                  // relative to the tree; empty: the tree
     std::vector<std::wstring> standInCopies;        // further copies of the stand-in, relative to the tree
     std::wstring programBuild = L"Keyvane.exe";     // which build of the program, copied as Keyvane.exe
+    // Further built files, {file in the build's program folder, destination relative to the tree}.
+    std::vector<std::pair<std::wstring, std::wstring>> builtCopies;
+    std::vector<std::wstring> pathFolders; // tree folders put in front of PATH
 };
 
 // The stand-in reporting these keys, e.g. L"111,222"; L"" for none.
