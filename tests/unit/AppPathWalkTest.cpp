@@ -89,7 +89,7 @@ const WalkCase kGbkWalkCases[] = {
      "D:\\\xB2\xE2" QIAN "\\", "D:\\\xB2\xE2" QIAN "\\application\\" CHENG "\\"},
     {"path_cut_after_a_lead_byte", "D:\\Prod\\application\\tool\x9C", "D:\\Prod\\", "D:\\Prod\\application\\"},
     {"lead_byte_before_the_last_separator_takes_it", "D:\\Prod\\application\x9C\\tool.exe", "", "D:\\Prod\\"},
-    {"double_byte_character_never_equals_a_letter", "D:\\Prod\\\x81" "application\\tool.exe", "", "D:\\Prod\\\x81" "application\\"},
+    {"lead_byte_before_application_makes_another_name", "D:\\Prod\\\x81" "application\\tool.exe", "", "D:\\Prod\\\x81" "application\\"},
 };
 
 class GbkAppPathWalk : public testing::TestWithParam<WalkCase> {};

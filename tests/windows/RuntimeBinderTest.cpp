@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "WinTestSupport.h"
 
@@ -161,6 +162,37 @@ TEST(RuntimeBinder, NeverLoadsALibraryPlantedUnderTheStartDirectory)
     EXPECT_EQ(run.values.at("install_root"), "");
     EXPECT_EQ(run.values.at("load"), kNotLoaded);
     EXPECT_EQ(Count(run.runtimeLog, "load"), 0) << "the planted library was loaded";
+}
+
+// A path handed to the loader directly: only a full path is loaded, whatever the current
+// directory holds, and a failure says why in the loader's own error number.
+TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
+{
+    struct LoadCase {
+        const char* name;
+        std::wstring path; // relative ones are relative to the start directory
+        const char* result;
+    };
+    TempTree tree(L"loadfrom");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    tree.CopyIn(ProgramDirectory() + kStandIn, L"start\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + kStandIn, L"start\\UNC\\host\\share\\liblthasp.dll");
+    const std::wstring good = tree.CopyIn(ProgramDirectory() + kStandIn, L"lib\\liblthasp.dll");
+    const std::wstring text = tree.Write(L"lib\\text\\liblthasp.dll", "not a library\r\n");
+    const std::wstring lonely = tree.CopyIn(ProgramDirectory() + L"liblthasp-with-helper.dll", L"lonely\\liblthasp.dll");
+    const LoadCase cases[] = {
+        {"full_path", good, "1 error=0 handle=set"},
+        {"bare_name_in_the_start_directory", L"liblthasp.dll", "0 error=161 handle=null"},
+        {"wine_unc_form", L"UNC\\host\\share\\liblthasp.dll", "0 error=161 handle=null"},
+        {"not_a_library", text, "0 error=193 handle=null"},
+        {"its_own_library_missing", lonely, "0 error=126 handle=null"},
+    };
+    for (const LoadCase& c : cases) {
+        DeleteFileW(tree.Path(L"runtime-log.txt").c_str());
+        const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + c.path);
+        EXPECT_EQ(run.values.at("load_from").substr(0, std::strlen(c.result)), c.result) << c.name;
+        EXPECT_EQ(Count(run.runtimeLog, "load"), c.result[0] == '1' ? 1 : 0) << c.name;
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Runs the key runtime's locator and binder from wherever it is copied to and reports what
 // they did, one "name=value" line each, into the file named by its first argument.
 // A second argument names a library to copy beside the probe after a failed load, before
-// loading again.
+// loading again; or, as "--load-from=PATH", a path to load directly, reporting the loader's error.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,8 +43,20 @@ int main(int argc, char** argv)
     if (report == nullptr) {
         return 3;
     }
+    const ModuleFileName exe = ReadModuleFileName(nullptr);
+    std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", exe.path.c_str(), exe.cut, exe.fullyQualified);
     std::fprintf(report, "exe_dir=%s\n", GetAppPath(ExeDir).c_str());
     std::fprintf(report, "install_root=%s\n", GetAppPath(InstallRoot).c_str());
+
+    const std::string loadFrom = "--load-from=";
+    if (argc > 2 && std::strncmp(argv[2], loadFrom.c_str(), loadFrom.size()) == 0) {
+        DWORD error = 0;
+        const bool loaded = LoadKeyRuntimeFrom(argv[2] + loadFrom.size(), &error);
+        std::fprintf(report, "load_from=%d error=%lu %s\n", loaded, error, State().c_str());
+        UnloadKeyRuntime();
+        std::fclose(report);
+        return 0;
+    }
 
     bool loaded = LoadKeyRuntime();
     std::fprintf(report, "load=%d %s\n", loaded, State().c_str());
