@@ -30,6 +30,10 @@ const LoaderSearchFunctions& SearchFunctions()
 {
     static const LoaderSearchFunctions functions = [] {
         LoaderSearchFunctions found;
+#ifdef KEYVANE_TEST_WITHOUT_LOADER_UPDATE
+        // A test build that behaves as on Windows 7 without its loader update.
+        return found;
+#endif
         // kernel32 is in every process already: a handle, not a load.
         if (const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
             found.setDefaultDllDirectories = FindEntry<SetDefaultDllDirectoriesEntry>(kernel32, "SetDefaultDllDirectories");

@@ -25,9 +25,9 @@ std::string Ansi(const std::wstring& path)
 
 // Runs the probe copied to tree\probeRelative, optionally from another working directory.
 ProbeRun RunProbe(const TempTree& tree, const std::wstring& probeRelative, const std::wstring& workingDirectory = L"",
-                  const std::wstring& retryLibrary = L"")
+                  const std::wstring& retryLibrary = L"", const std::wstring& probeBuild = L"runtime_probe.exe")
 {
-    const std::wstring probe = tree.CopyIn(ProgramDirectory() + L"runtime_probe.exe", probeRelative);
+    const std::wstring probe = tree.CopyIn(ProgramDirectory() + probeBuild, probeRelative);
     const std::wstring report = tree.Path(L"report.txt");
     const std::wstring log = tree.Path(L"runtime-log.txt");
     LaunchSettings launch;
@@ -192,6 +192,34 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
         const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + c.path);
         EXPECT_EQ(run.values.at("load_from").substr(0, std::strlen(c.result)), c.result) << c.name;
         EXPECT_EQ(Count(run.runtimeLog, "load"), c.result[0] == '1' ? 1 : 0) << c.name;
+    }
+}
+
+// The runtime's helper comes from the runtime's folder, never from the start directory, both
+// where the loader has SetDefaultDllDirectories and where it lacks it (Windows 7 without its
+// update), and each build picks its way by what the loader has.
+TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUpdate)
+{
+    struct LoaderCase {
+        const wchar_t* probeBuild;
+        const char* search;
+    };
+    const LoaderCase cases[] = {
+        {L"runtime_probe.exe", "library-folders"},
+        {L"runtime_probe_without_loader_update.exe", "fallback"},
+    };
+    for (const LoaderCase& c : cases) {
+        TempTree tree(L"helper");
+        const std::wstring start = tree.MakeDirectory(L"start");
+        const std::wstring library = tree.CopyIn(ProgramDirectory() + L"liblthasp-with-helper.dll",
+                                                 L"Prod\\application\\dlls\\x64\\liblthasp.dll");
+        tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"Prod\\application\\dlls\\x64\\lthasphelper.dll");
+        tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+        const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe", start, L"", c.probeBuild);
+        EXPECT_EQ(run.values.at("search"), c.search) << Ansi(c.probeBuild);
+        EXPECT_EQ(run.values.at("load"), Loaded(library)) << Ansi(c.probeBuild);
+        EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1) << Ansi(c.probeBuild);
+        EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << Ansi(c.probeBuild);
     }
 }
 

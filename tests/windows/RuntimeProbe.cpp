@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/KeyRuntime.h"
+#include "runtime/SafeLibraryLoading.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     if (report == nullptr) {
         return 3;
     }
+    std::fprintf(report, "search=%s\n", LoaderSearchesLibraryFolders() ? "library-folders" : "fallback");
     const ModuleFileName exe = ReadModuleFileName(nullptr);
     std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", exe.path.c_str(), exe.cut, exe.fullyQualified);
     std::fprintf(report, "exe_dir=%s\n", GetAppPath(ExeDir).c_str());
