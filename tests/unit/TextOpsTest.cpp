@@ -118,7 +118,7 @@ const BetweenCase kBetweenCases[] = {
     {"closing_marker_past_the_end_of_the_view", "<id>5</id>", "5</i", "<id>", "</id>", 8},
     {"near_miss_before_the_opening_marker", "aabX]", "X", "ab", "]"},
     {"near_misses_before_the_closing_marker", "[bab b bb", "bab b ", "[", "bb"},
-    {"closing_marker_overlapping_the_opening_one_is_not_seen", "aba", "a", "ab", "ba"},
+    {"closing_marker_overlapping_the_opening_one_is_not_seen", "abaXba", "aX", "ab", "ba"},
 };
 
 class TextBetweenTable : public testing::TestWithParam<BetweenCase> {};
