@@ -327,7 +327,9 @@ TEST(KeyvaneDialog, UsesAlmostNoProcessorTimeWhileIdle)
     const ULONGLONG before = ProcessorTime(run.Process().Id());
     const DWORD idleMilliseconds = 3000;
     Sleep(idleMilliseconds);
-    const ULONGLONG usedMilliseconds = (ProcessorTime(run.Process().Id()) - before) / 10000;
+    const ULONGLONG after = ProcessorTime(run.Process().Id());
+    // A thread that ended in between takes its time with it.
+    const ULONGLONG usedMilliseconds = (after > before ? after - before : 0) / 10000;
     EXPECT_LT(usedMilliseconds, idleMilliseconds / 10) << "processor time while idle, in ms";
     EXPECT_EQ(run.Queries(), 1);
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
