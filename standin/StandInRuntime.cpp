@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -164,6 +165,48 @@ std::string DefaultKeyList()
     Record("field-font-height=" + std::to_string(logFont.lfHeight));
 }
 
+// Whether the calling thread's dialog carries the executable's icon of the given id as its big
+// and its small icon, read where the handles are valid (another process gets null from
+// WM_GETICON under Wine).
+[[maybe_unused]] void RecordDialogIcons()
+{
+    std::string setting;
+    if (!ReadSetting(STANDIN_ICONS_VARIABLE, setting)) {
+        return;
+    }
+    HWND dialog = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            wchar_t className[16] = {};
+            GetClassNameW(window, className, 16);
+            if (std::wcscmp(className, L"#32770") != 0) {
+                return TRUE;
+            }
+            *reinterpret_cast<HWND*>(parameter) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&dialog));
+    if (dialog == nullptr) {
+        Record("dialog-icons no-dialog");
+        return;
+    }
+    // LoadIconW shares its icons: loading the same one again gives the handle the program got.
+    const int iconId = std::atoi(setting.c_str());
+    const HICON executableIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId));
+    const auto describe = [&](LRESULT icon) -> std::string {
+        if (icon == 0) {
+            return "none";
+        }
+        if (executableIcon != nullptr && reinterpret_cast<HICON>(icon) == executableIcon) {
+            return "exe-icon-" + setting;
+        }
+        return "other";
+    };
+    Record("dialog-icons big=" + describe(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)) +
+           " small=" + describe(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
+}
+
 } // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
@@ -186,6 +229,7 @@ STANDIN_EXPORT unsigned hasp_write(unsigned, unsigned, unsigned, unsigned, const
 STANDIN_EXPORT unsigned hasp_get_info(const char* scope, const char* format, const char* vendorCode, char** info)
 {
     RecordFieldFont();
+    RecordDialogIcons();
     if (info == nullptr) {
         Record("query without answer pointer");
         return 501;

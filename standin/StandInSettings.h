@@ -7,6 +7,7 @@
 #define STANDIN_STATUS_VARIABLE "LTHASP_STANDIN_STATUS"       // status to return (default 0)
 #define STANDIN_LOG_VARIABLE "LTHASP_STANDIN_LOG"             // file to append a record of every call to
 #define STANDIN_FONT_OF_VARIABLE "LTHASP_STANDIN_REPORT_FONT_OF" // control id whose font height each query records
+#define STANDIN_ICONS_VARIABLE "LTHASP_STANDIN_REPORT_ICONS" // icon id: each query records whether the caller's dialog icons are it
 
 // Identifier reported when no key setting is given.
 #define STANDIN_DEFAULT_KEY_ID "27182818"

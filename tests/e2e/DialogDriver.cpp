@@ -44,6 +44,7 @@ std::string AsX86Image(std::string image)
 const wchar_t* const kStandInSettings[] = {
     L"" STANDIN_KEYS_VARIABLE,        L"" STANDIN_KEYS_FILE_VARIABLE, L"" STANDIN_ANSWER_FILE_VARIABLE,
     L"" STANDIN_NULL_ANSWER_VARIABLE, L"" STANDIN_STATUS_VARIABLE,    L"" STANDIN_FONT_OF_VARIABLE,
+    L"" STANDIN_ICONS_VARIABLE,
 };
 
 struct WindowSearch {

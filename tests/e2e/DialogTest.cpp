@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "DialogChecks.h"
+#include "standin/StandInSettings.h"
+
+#include <tlhelp32.h> // after windows.h, which it needs
 
 using namespace e2e;
 
@@ -69,6 +72,11 @@ struct MessageCase {
     const char* name;
     Launch launch;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const MessageCase kMessageCases[] = {
     {"no_key", WithKeys(L"")},
@@ -214,6 +222,11 @@ struct CloseCase {
     std::function<void(KeyvaneRun&)> close;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const CloseCase kCloseCases[] = {
     {"escape_on_the_button", [](KeyvaneRun& run) { PostKey(run.Control(1166), VK_ESCAPE); }},
     {"close_box", [](KeyvaneRun& run) { PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
@@ -257,6 +270,69 @@ TEST(DialogFont, FieldFontHeightFollowsTheDisplayResolution)
     ASSERT_TRUE(WaitUntil([&] { return run.Queries() == 1; }));
     EXPECT_EQ(run.CountLog(std::string("field-font-height=") + (expected ? expected : "18")), 1)
         << "log: " << ::testing::PrintToString(run.RuntimeLog());
+}
+
+// Wine answers WM_GETICON from another process with null, so the stand-in reads the icons inside
+// the program, at the first identification, which follows setting them.
+TEST(KeyvaneDialog, BigAndSmallIconAreTheProgramsIcon)
+{
+    Launch launch = WithKeys(L"1");
+    launch.settings[L"" STANDIN_ICONS_VARIABLE] = L"105";
+    KeyvaneRun run(launch);
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog was not shown";
+    EXPECT_EQ(run.CountLog("dialog-icons big=exe-icon-105 small=exe-icon-105"), 1)
+        << "log: " << ::testing::PrintToString(run.RuntimeLog());
+}
+
+// User plus kernel time of the process so far, in 100 ns units: the sum over its threads, since
+// Wine answers GetProcessTimes for another process with times that never move on, while it
+// reads each thread's times afresh.
+ULONGLONG ProcessorTime(DWORD processId)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "no thread list: error " << GetLastError();
+        return 0;
+    }
+    const auto ticks = [](const FILETIME& time) { return (ULONGLONG(time.dwHighDateTime) << 32) | time.dwLowDateTime; };
+    ULONGLONG total = 0;
+    int threads = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId) {
+            continue;
+        }
+        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        FILETIME creation = {}, exit = {}, kernel = {}, user = {};
+        if (thread != nullptr && GetThreadTimes(thread, &creation, &exit, &kernel, &user)) {
+            total += ticks(kernel) + ticks(user);
+            ++threads;
+        }
+        if (thread != nullptr) {
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    EXPECT_GT(threads, 0) << "no thread of the process could be read";
+    return total;
+}
+
+// A dialog that nobody touches waits for input: a paint handler that leaves its region invalid
+// would be called again and again and burn a good part of a core.
+TEST(KeyvaneDialog, UsesAlmostNoProcessorTimeWhileIdle)
+{
+    KeyvaneRun run(WithKeys(L"1"));
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog was not shown";
+    const ULONGLONG before = ProcessorTime(run.Process().Id());
+    const DWORD idleMilliseconds = 3000;
+    Sleep(idleMilliseconds);
+    const ULONGLONG after = ProcessorTime(run.Process().Id());
+    // A thread that ended in between takes its time with it.
+    const ULONGLONG usedMilliseconds = (after > before ? after - before : 0) / 10000;
+    EXPECT_LT(usedMilliseconds, idleMilliseconds / 10) << "processor time while idle, in ms";
+    EXPECT_EQ(run.Queries(), 1);
+    EXPECT_TRUE(run.OwnedMessageBoxes().empty());
 }
 
 } // namespace

@@ -34,6 +34,11 @@ struct FaultCase {
     int loads;             // the stand-in's "load" records expected; -1: not checked
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 Launch Make(Runtime runtime, std::map<std::wstring, std::wstring> settings = {}, std::optional<std::string> answer = {})
 {
     Launch launch;
@@ -115,7 +120,8 @@ TEST(MissingDialogTemplate, EndsSilentlyAfterLoadingAndUnloadingTheRuntimeOnce)
 }
 
 // A program in a directory whose path is longer than 259 bytes, started by long-path.sh from
-// the Unix side (Windows' CreateProcess takes no such path); this test finds it and checks it.
+// the Unix side (Windows' CreateProcess takes no such path) in a current directory that holds the
+// library under both relative names; this test finds it and checks it.
 TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)
 {
     const char* logPath = std::getenv("KEYVANE_ATTACH_LOG");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Keyvane in a directory whose path is longer than 259 bytes, with the stand-in beside it and in
-# every directory that a cut path could name: nothing may be loaded, and the message shows.
+# Keyvane in a directory whose path is longer than 259 bytes, with the stand-in beside it, in
+# every directory that a cut path could name, and in the current directory under both of the
+# names a relative path would have: nothing may be loaded, and the message shows.
 # Started from the Unix side, since Windows' CreateProcess takes no path this long.
 # usage: long-path.sh BIN_DIR E2E_FAULT_TESTS_EXE
 set -euo pipefail
@@ -19,10 +20,14 @@ while [ "${#dir}" -lt 300 ]; do
   cp "$bin/liblthasp.dll" "$dir/"
 done
 cp "$bin/Keyvane.exe" "$dir/"
+start="$root/start"
+mkdir -p "$start/application/dlls/x64"
+cp "$bin/liblthasp.dll" "$start/"
+cp "$bin/liblthasp.dll" "$start/application/dlls/x64/"
 log="$root/runtime-log.txt"
 : >"$log"
 
-LTHASP_STANDIN_LOG="Z:${log//\//\\}" "$wine_run" "$dir/Keyvane.exe" &
+(cd "$start" && export LTHASP_STANDIN_LOG="Z:${log//\//\\}" && exec "$wine_run" "$dir/Keyvane.exe") &
 program=$!
 status=0
 KEYVANE_ATTACH_LOG="Z:${log//\//\\}" "$wine_run" "$tests_exe" --gtest_filter='LongExecutablePath.*' || status=$?

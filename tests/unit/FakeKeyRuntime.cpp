@@ -44,7 +44,8 @@ HaspStatus FakeKeyRuntime::GetInfo(const char* scope, const char* format, const 
     if (!answer) {
         return status;
     }
-    // Copied with its size, so an answer may hold a NUL before its end.
+    // A block of exactly the answer's bytes and its NUL, so the sanitizers see any read in
+    // front of or behind it. Copied with its size, so an answer may hold a NUL before its end.
     char* text = new char[answer->size() + 1];
     std::memcpy(text, answer->data(), answer->size());
     text[answer->size()] = '\0';

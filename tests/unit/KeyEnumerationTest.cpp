@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
+#include "ExactHeapText.h"
 #include "FakeKeyRuntime.h"
 #include "keyid/KeyEnumeration.h"
 #include "keyid/KeyQuery.h"
@@ -25,6 +27,11 @@ struct AnswerCase {
     std::optional<std::string> answer;
     KeyIdList keyIds;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const AnswerCase kAnswerCases[] = {
     {"null_answer", std::nullopt, {}},
@@ -50,6 +57,9 @@ const AnswerCase kAnswerCases[] = {
     {"cut_inside_a_tag", "<hasp_info><hasp><id>5</id></hasp><hasp><i", {5}},
     {"cut_inside_an_id", "<hasp><id>6</id></hasp><hasp><id>7", {6, 7}},
     {"uppercase_markers_do_not_count", "<HASP><ID>8</ID></HASP>", {}},
+    {"answer_beginning_with_the_opening_marker", "<id>9</id>", {9}},
+    {"first_piece_only_white_space", " </hasp><hasp><id>5</id></hasp>", {5}},
+    {"last_piece_only_white_space", Key("4") + " \n\t", {4}},
 };
 
 class EnumerateKeyIdsTable : public testing::TestWithParam<AnswerCase> {
@@ -72,6 +82,20 @@ TEST_P(EnumerateKeyIdsTable, AppendsTheNamedKeysAndFreesTheAnswerOnce)
     EXPECT_EQ(FakeKeyRuntime::frees, c.answer ? 1 : 0);
     EXPECT_EQ(FakeKeyRuntime::unknownFrees, 0);
     EXPECT_TRUE(FakeKeyRuntime::live.empty());
+}
+
+// The answer's text, up to its first NUL, in a block of exactly its length without the NUL:
+// any read in front of or behind the text is outside the block.
+TEST_P(EnumerateKeyIdsTable, ReadsNothingOutsideTheAnswerText)
+{
+    const AnswerCase& c = GetParam();
+    if (!c.answer) {
+        GTEST_SKIP() << "no answer text";
+    }
+    const ExactHeapText text(std::string_view(c.answer->c_str()));
+    KeyIdList keyIds;
+    AppendKeyIdsOfAnswer(text.View(), keyIds);
+    EXPECT_EQ(keyIds, c.keyIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, EnumerateKeyIdsTable, testing::ValuesIn(kAnswerCases),

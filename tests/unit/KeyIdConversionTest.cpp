@@ -1,52 +1,74 @@
 #include <gtest/gtest.h>
 
+#include "ExactHeapText.h"
 #include "keyid/KeyIdConversion.h"
 
 namespace {
 
 struct ConversionCase {
+    const char* name;
     const char* text;
     std::uint32_t value;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ConversionCase kConversionCases[] = {
-    {"777", 777},
-    {"0x1F", 31},
-    {"0X10", 16},
-    {"010", 8},
-    {"08", 0},
-    {"   42abc", 42},
-    {" \t\n42x", 42},
-    {"4294967295", 4294967295u},
-    {"4294967296", 4294967295u},
-    {"99999999999999999999999", 4294967295u},
-    {"-1", 4294967295u},
-    {"-4294967295", 1},
-    {"-4294967296", 4294967295u},
-    {"+7", 7},
-    {"0x", 0},
-    {"0xg", 0},
-    {"-0x10", 4294967280u},
-    {"0xFFFFFFFF", 4294967295u},
-    {"0x100000000", 4294967295u},
-    {"037777777777", 4294967295u},
-    {"040000000000", 4294967295u},
-    {"abc", 0},
-    {"", 0},
-    {"- 5", 0},
-    {"\v\f\r12", 12},
-    {"\xB9\xB7" "12", 0},
-    {"0", 0},
+    {"decimal", "777", 777},
+    {"hex_upper_digits", "0x1F", 31},
+    {"hex_upper_prefix", "0X10", 16},
+    {"octal", "010", 8},
+    {"octal_stops_at_eight", "08", 0},
+    {"leading_spaces_and_trailing_text", "   42abc", 42},
+    {"leading_tab_and_line_feed", " \t\n42x", 42},
+    {"largest_value", "4294967295", 4294967295u},
+    {"one_past_the_largest_saturates", "4294967296", 4294967295u},
+    {"far_too_large_saturates", "99999999999999999999999", 4294967295u},
+    {"minus_one_wraps", "-1", 4294967295u},
+    {"minus_largest_wraps_to_one", "-4294967295", 1},
+    {"minus_too_large_saturates", "-4294967296", 4294967295u},
+    {"plus_sign", "+7", 7},
+    {"prefix_without_digits", "0x", 0},
+    {"prefix_then_no_hex_digit", "0xg", 0},
+    {"minus_hex", "-0x10", 4294967280u},
+    {"largest_hex", "0xFFFFFFFF", 4294967295u},
+    {"too_large_hex_saturates", "0x100000000", 4294967295u},
+    {"largest_octal", "037777777777", 4294967295u},
+    {"too_large_octal_saturates", "040000000000", 4294967295u},
+    {"letters_only", "abc", 0},
+    {"empty_text", "", 0},
+    {"space_after_the_sign", "- 5", 0},
+    {"vertical_tab_form_feed_carriage_return", "\v\f\r12", 12},
+    {"high_bytes_before_the_digits", "\xB9\xB7" "12", 0},
+    {"zero", "0", 0},
+    {"hex_lower_letter", "0xa", 10},
+    {"hex_lower_letters", "0xff", 255},
+    {"hex_upper_letter", "0xA", 10},
+    {"hex_mixed_case_letters_and_prefix", "0XfF", 255},
+    {"letter_at_the_hex_base_ends_the_number", "0x1g", 1},
+    {"letter_at_the_decimal_base_ends_the_number", "19a", 19},
+    {"byte_below_the_signs_is_no_sign", "*5", 0},
+    {"byte_between_the_signs_is_no_sign", ",5", 0},
+    {"byte_above_7f_is_no_sign", "\xB9" "12", 0},
+    {"x_after_a_non_zero_digit_is_no_prefix", "1x5", 1},
+    {"x_after_a_byte_below_zero_is_no_prefix", "/x1", 0},
+    {"other_letter_after_zero_is_no_prefix", "0z1", 0},
+    {"hex_letter_after_zero_stops_the_octal_number", "0a1", 0},
 };
 
 class ReadKeyIdTable : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ReadKeyIdTable, ReadsLikeA32BitStrtoulWithBaseZero)
 {
-    EXPECT_EQ(ReadKeyId(GetParam().text), GetParam().value) << "text: \"" << GetParam().text << '"';
+    const ExactHeapText text(GetParam().text);
+    EXPECT_EQ(ReadKeyId(text.View()), GetParam().value) << "text: \"" << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadKeyIdTable, testing::ValuesIn(kConversionCases));
+INSTANTIATE_TEST_SUITE_P(Texts, ReadKeyIdTable, testing::ValuesIn(kConversionCases),
+                         [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
 
 TEST(UIntToText, WritesPlainDecimalDigits)
 {

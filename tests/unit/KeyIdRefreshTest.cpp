@@ -51,6 +51,11 @@ struct RefreshCase {
     const wchar_t* shown; // nullptr: the information message instead
 };
 
+void PrintTo(const RefreshCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const RefreshCase kRefreshCases[] = {
     {"one_key", Keys({"777"}), L"777"},
     {"identifier_one", Keys({"1"}), L"1"},

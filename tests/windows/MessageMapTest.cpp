@@ -59,6 +59,11 @@ struct DispatchCase {
     const char* calls;
 };
 
+void PrintTo(const DispatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const DispatchCase kDispatchCases[] = {
     {"first_of_two_entries_wins", IDOK, BN_CLICKED, TRUE, "first-ok;"},
     {"derived_entry_hides_the_base_one", 11, BN_CLICKED, TRUE, "derived-shared;"},
