@@ -4,8 +4,11 @@
 # static libraries they link (runtime/, keyid/, framework/) hold the code that handles paths and
 # the runtime's answers. The guard's code comes from GCC's libssp, linked statically like the
 # other run-times, so the programs still import only DLLs that Windows ships.
+# _FORTIFY_SOURCE=2 makes MinGW's headers check C library calls whose buffer size the compiler
+# knows (in optimised builds); its checks come from the same static libssp.
 if(WIN32)
   add_compile_options(-fstack-protector-strong)
+  add_compile_definitions(_FORTIFY_SOURCE=2)
   add_link_options(-fstack-protector-strong)
 endif()
 

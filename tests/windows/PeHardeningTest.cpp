@@ -118,7 +118,7 @@ std::string StackGuardMissing(const PeImage& image)
     });
     // libssp's own __stack_chk_fail_local forwards to the handler once; every guarded function
     // of ours adds a call.
-    return callSites >= 2 ? "" : "the stack guard's handler is called from " + std::to_string(callSites) + " places";
+    return callSites >= 2 ? "" : "the stack guard's handler has " + std::to_string(callSites) + " call sites";
 }
 
 std::string LoaderSearchFunctionsImported(const PeImage& image)
@@ -174,6 +174,8 @@ const NamedCheck kChecks[] = {
      }},
     {"LoaderSearchFunctionsNotImported", LoaderSearchFunctionsImported},
 };
+
+void PrintTo(const NamedCheck& check, std::ostream* out) { *out << check.name; }
 
 PeImage ReadImage(const std::wstring& fileName)
 {
