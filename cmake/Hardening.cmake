@@ -19,15 +19,8 @@ function(keyvane_harden target)
     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--enable-reloc-section
     # Data pages not executable.
     -Wl,--nxcompat
-    # Windows 7 (6.1) is the oldest system we support; 6.0 asks for no 5.x compatibility.
+    # Marked for Vista (6.0) and later, not XP (5.2): Windows gives 5.x images XP-era behaviour,
+    # such as the smaller window frame sizes it reports to them.
     -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
     -Wl,--major-os-version,6 -Wl,--minor-os-version,0)
-endfunction()
-
-# keyvane_ship(<target>): installs the program into the release and adds it to the programs
-# whose PE the hardening test (tests/windows/PeHardeningTest.cpp) checks. Call it before tests/
-# is added.
-function(keyvane_ship target)
-  install(TARGETS ${target} RUNTIME DESTINATION .)
-  set_property(GLOBAL APPEND PROPERTY KEYVANE_SHIPPED_PROGRAMS ${target})
 endfunction()
