@@ -9,6 +9,7 @@ packages=(
   googletest libbenchmark-dev libpugixml-dev
   wine64 xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-wine
   python3 locales
+  openssl osslsigncode
 )
 
 missing=()

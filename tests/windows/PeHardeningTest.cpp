@@ -1,0 +1,229 @@
+// The shipped programs carry the release's exploit mitigations, read from their PE files as the
+// loader sees them. Every check also runs on a program built without any mitigation, where it
+// must fail: a check that cannot fail proves nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cwctype>
+#include <functional>
+#include <tuple>
+
+#include "PeImage.h"
+#include "WinTestSupport.h"
+
+using namespace wintest;
+using pe::PeImage;
+
+namespace {
+
+const wchar_t* const kShippedPrograms[] = {
+#include "ShippedPrograms.inc"
+};
+const wchar_t kUnhardenedProgram[] = L"unhardened_program.exe";
+
+// What a check found wrong; empty when the image passes it.
+using Check = std::function<std::string(const PeImage&)>;
+
+struct NamedCheck {
+    const char* name;
+    Check check;
+};
+
+std::string Hex(unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+std::string DllCharacteristicsMissing(const PeImage& image, WORD wanted, const char* what)
+{
+    const WORD present = image.Headers().OptionalHeader.DllCharacteristics;
+    return (present & wanted) == wanted ? "" : std::string(what) + " missing, DllCharacteristics " + Hex(present);
+}
+
+std::string VersionBelow6(WORD major, WORD minor, const char* what)
+{
+    return major >= 6 ? "" : std::string(what) + " version " + std::to_string(major) + "." + std::to_string(minor);
+}
+
+int32_t Int32At(const std::string& bytes, std::size_t at)
+{
+    int32_t value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
+bool Executable(const IMAGE_SECTION_HEADER& section) { return (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0; }
+
+// Calls `visit(siteRva, targetRva)` for every rel32 call or jump (E8/E9) and every RIP-relative
+// LEA (REX.W 8D /r, mod 00 r/m 101) that a byte scan of the code sections finds. A scan, not a
+// disassembly: a stray match needs a 32-bit displacement that hits the exact target, which the
+// callers make vanishingly unlikely by looking for one precise address.
+void ScanCode(const PeImage& image, const std::function<void(bool isLea, DWORD site, DWORD target)>& visit)
+{
+    const std::string& bytes = image.Bytes();
+    for (const IMAGE_SECTION_HEADER& section : image.Sections()) {
+        if (!Executable(section)) {
+            continue;
+        }
+        const std::size_t begin = section.PointerToRawData;
+        const std::size_t end = std::min<std::size_t>(bytes.size(), begin + std::min(section.SizeOfRawData, section.Misc.VirtualSize));
+        for (std::size_t at = begin; at + 5 <= end; ++at) {
+            const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+            const DWORD site = static_cast<DWORD>(section.VirtualAddress + (at - begin));
+            if (byte(0) == 0xE8 || byte(0) == 0xE9) {
+                visit(false, site, static_cast<DWORD>(site + 5 + Int32At(bytes, at + 1)));
+            } else if (at + 7 <= end && (byte(0) == 0x48 || byte(0) == 0x4C) && byte(1) == 0x8D && (byte(2) & 0xC7) == 0x05) {
+                visit(true, site, static_cast<DWORD>(site + 7 + Int32At(bytes, at + 3)));
+            }
+        }
+    }
+}
+
+// The stack guard is linked in when the program's code calls the guard's failure handler. The
+// binary is stripped, so the handler is found by what it does: it is the function (from the
+// exception table) that loads the address of libssp's "*** stack smashing detected ***" text.
+// Without -fstack-protector nothing refers to libssp and the text is absent; with
+// _FORTIFY_SOURCE alone the text can be linked in, but no canary check calls the handler.
+std::string StackGuardMissing(const PeImage& image)
+{
+    static const char kMessage[] = "*** stack smashing detected ***";
+    const std::size_t messageAt = image.Bytes().find(kMessage);
+    if (messageAt == std::string::npos) {
+        return "no stack guard failure handler (its message is absent)";
+    }
+    const DWORD messageRva = image.Rva(messageAt);
+    DWORD loadSite = 0;
+    ScanCode(image, [&](bool isLea, DWORD site, DWORD target) {
+        if (isLea && target == messageRva) {
+            loadSite = site;
+        }
+    });
+    const std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY> functions = image.RuntimeFunctions();
+    const auto handler = std::find_if(functions.begin(), functions.end(), [&](const IMAGE_RUNTIME_FUNCTION_ENTRY& f) {
+        return loadSite >= f.BeginAddress && loadSite < f.EndAddress;
+    });
+    if (loadSite == 0 || handler == functions.end()) {
+        return "the stack guard's message is there, but no function that reports it";
+    }
+    int callSites = 0;
+    ScanCode(image, [&](bool isLea, DWORD site, DWORD target) {
+        if (!isLea && target == handler->BeginAddress && !(site >= handler->BeginAddress && site < handler->EndAddress)) {
+            ++callSites;
+        }
+    });
+    // libssp's own __stack_chk_fail_local forwards to the handler once; every guarded function
+    // of ours adds a call.
+    return callSites >= 2 ? "" : "the stack guard's handler has " + std::to_string(callSites) + " call sites";
+}
+
+std::string LoaderSearchFunctionsImported(const PeImage& image)
+{
+    // Windows 7 without its loader update lacks these; imported statically, the exe would not start there.
+    static const char* const kLoadedAtRunTime[] = {"SetDefaultDllDirectories", "AddDllDirectory", "RemoveDllDirectory"};
+    std::string found;
+    for (const pe::Import& import : image.Imports()) {
+        if (std::find(std::begin(kLoadedAtRunTime), std::end(kLoadedAtRunTime), import.function) != std::end(kLoadedAtRunTime)) {
+            found += import.dll + "!" + import.function + " imported; ";
+        }
+    }
+    return found;
+}
+
+const NamedCheck kChecks[] = {
+    {"AddressSpaceLayoutRandomised",
+     [](const PeImage& image) { return DllCharacteristicsMissing(image, IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMIC_BASE"); }},
+    {"HighEntropyAddresses",
+     [](const PeImage& image) {
+         return DllCharacteristicsMissing(image, IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA, "HIGH_ENTROPY_VA");
+     }},
+    {"DataNotExecutable",
+     [](const PeImage& image) { return DllCharacteristicsMissing(image, IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT"); }},
+    {"RelocationsKept",
+     [](const PeImage& image) -> std::string {
+         if (image.Headers().FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) {
+             return "relocations stripped";
+         }
+         return image.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).Size != 0 ? "" : "no base relocation table";
+     }},
+    {"NoSectionWritableAndExecutable",
+     [](const PeImage& image) {
+         std::string found;
+         for (const IMAGE_SECTION_HEADER& section : image.Sections()) {
+             if (Executable(section) && (section.Characteristics & IMAGE_SCN_MEM_WRITE)) {
+                 found += std::string(reinterpret_cast<const char*>(section.Name), strnlen(reinterpret_cast<const char*>(section.Name), 8)) +
+                          " is writable and executable; ";
+             }
+         }
+         return found;
+     }},
+    {"StackGuardLinkedIn", StackGuardMissing},
+    {"SubsystemVersionAtLeast6",
+     [](const PeImage& image) {
+         const IMAGE_OPTIONAL_HEADER64& header = image.Headers().OptionalHeader;
+         return VersionBelow6(header.MajorSubsystemVersion, header.MinorSubsystemVersion, "subsystem");
+     }},
+    {"OperatingSystemVersionAtLeast6",
+     [](const PeImage& image) {
+         const IMAGE_OPTIONAL_HEADER64& header = image.Headers().OptionalHeader;
+         return VersionBelow6(header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion, "operating system");
+     }},
+    {"LoaderSearchFunctionsNotImported", LoaderSearchFunctionsImported},
+};
+
+void PrintTo(const NamedCheck& check, std::ostream* out) { *out << check.name; }
+
+PeImage ReadImage(const std::wstring& fileName)
+{
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(ProgramDirectory() + fileName, bytes)) << Narrow(fileName);
+    PeImage image(std::move(bytes));
+    EXPECT_TRUE(image.Valid()) << Narrow(fileName) << " is no 64-bit PE file";
+    return image;
+}
+
+std::string TestName(std::wstring program)
+{
+    std::replace_if(program.begin(), program.end(), [](wchar_t c) { return !iswalnum(c); }, L'_');
+    return Narrow(program);
+}
+
+class ShippedProgram : public testing::TestWithParam<std::tuple<const wchar_t*, NamedCheck>> {};
+
+TEST_P(ShippedProgram, Passes)
+{
+    const auto& [program, check] = GetParam();
+    const PeImage image = ReadImage(program);
+    ASSERT_TRUE(image.Valid());
+    EXPECT_EQ(check.check(image), "") << Narrow(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Release, ShippedProgram, testing::Combine(testing::ValuesIn(kShippedPrograms), testing::ValuesIn(kChecks)),
+                         [](const testing::TestParamInfo<ShippedProgram::ParamType>& info) {
+                             return TestName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
+
+class UnhardenedProgram : public testing::TestWithParam<NamedCheck> {};
+
+TEST_P(UnhardenedProgram, Fails)
+{
+    const PeImage image = ReadImage(kUnhardenedProgram);
+    ASSERT_TRUE(image.Valid());
+    EXPECT_NE(GetParam().check(image), "") << "the check passes a program built without the mitigation";
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks),
+                         [](const testing::TestParamInfo<NamedCheck>& info) { return std::string(info.param.name); });
+
+TEST(ReleaseSize, KeyvaneExeAtMost256KiB)
+{
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + L"Keyvane.exe", bytes));
+    EXPECT_LE(bytes.size(), 256u * 1024u);
+}
+
+} // namespace
