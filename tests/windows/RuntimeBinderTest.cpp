@@ -197,7 +197,8 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
 
 // The runtime's helper comes from the runtime's folder, never from the start directory, both
 // where the loader has SetDefaultDllDirectories and where it lacks it (Windows 7 without its
-// update), and each build picks its way by what the loader has.
+// update), and each build picks its way by what the loader has. Once the runtime is unloaded,
+// its folder is out of the search again.
 TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUpdate)
 {
     struct LoaderCase {
@@ -220,6 +221,9 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
         EXPECT_EQ(run.values.at("load"), Loaded(library)) << Ansi(c.probeBuild);
         EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1) << Ansi(c.probeBuild);
         EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << Ansi(c.probeBuild);
+        if (std::string(c.search) == "library-folders") {
+            EXPECT_EQ(run.values.at("helper_after_unload"), "missing");
+        }
     }
 }
 

@@ -79,6 +79,13 @@ int main(int argc, char** argv)
     std::fprintf(report, "unload %s\n", State().c_str());
     UnloadKeyRuntime();
     std::fprintf(report, "unload_again %s\n", State().c_str());
+    // The runtime's folder left the search with it: its helper is no longer found by name.
+    // (Only where the folder was added; Wine 8 keeps the current directory in the search even
+    // after SetDllDirectoryW(L""), so the fallback would find a planted copy there.)
+    if (LoaderSearchesLibraryFolders()) {
+        const HMODULE helper = LoadLibraryA("lthasphelper.dll");
+        std::fprintf(report, "helper_after_unload=%s\n", helper != nullptr ? "found" : "missing");
+    }
     std::fclose(report);
     return 0;
 }
