@@ -17,6 +17,8 @@ enum class Runtime {
     None,
     NotALibrary,       // a text file by the library's name
     OtherArchitecture, // the stand-in marked as a 32-bit x86 image
+    WithItsOwnLibrary,    // the stand-in that imports lthasphelper.dll, with the helper beside it
+    WithoutItsOwnLibrary, // the same stand-in without its helper
 };
 
 struct Launch {
@@ -27,6 +29,8 @@ struct Launch {
     std::wstring workingDirectory;                  // relative to the tree; empty: the tree
     std::vector<std::wstring> standInCopies;        // further copies of the stand-in, relative to the tree
     std::wstring programBuild = L"Keyvane.exe";     // which build of the program, copied as Keyvane.exe
+    std::wstring arguments;                         // the program's command line behind its name
+    bool captureOutput = false;                     // standard output and error into files of the tree
 };
 
 // The stand-in reporting these keys, e.g. L"111,222"; L"" for none.
@@ -52,6 +56,10 @@ public:
     // Message boxes owned by the dialog.
     std::vector<HWND> OwnedMessageBoxes() const;
     HWND WaitForMessageBox(DWORD milliseconds = 10000);
+
+    // What the program wrote, when the launch captured it.
+    std::string StandardOutput() const;
+    std::string StandardError() const;
 
     // Lines the stand-in recorded, and how many queries it answered.
     std::vector<std::string> RuntimeLog() const;
