@@ -300,3 +300,70 @@ TEST_P(DiagAgreesWithDialog, OnWhatItShows)
 INSTANTIATE_TEST_SUITE_P(Cases, DiagAgreesWithDialog, testing::ValuesIn(kDiagCases), CaseLabel);
 
 } // namespace
+
+namespace {
+
+// What the console shows, row by row with the trailing blanks cut off, one line each.
+std::wstring ConsoleText(HANDLE console)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return {};
+    }
+    std::wstring text;
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(console, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        const std::size_t end = row.find_last_not_of(L' ');
+        text += (end == std::wstring::npos ? std::wstring() : row.substr(0, end + 1)) + L"\n";
+    }
+    return text;
+}
+
+// On a console whose output code page cannot show Chinese, the report still reads in Chinese:
+// it went out as UTF-16. The console is this test's own, which the program shares.
+TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
+{
+    wintest::TempTree tree(L"console");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"岚拓诊断\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"岚拓诊断\\liblthasp.dll");
+
+    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << "no console: error " << GetLastError();
+    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleOutputCP(437);
+    SetConsoleScreenBufferSize(console, COORD{400, 300});
+
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4242");
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    DWORD exitCode = 999;
+    if (started) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, kRunTimeout), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    const UINT codePage = GetConsoleOutputCP();
+    const std::wstring shown = ConsoleText(console);
+    FreeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+
+    ASSERT_TRUE(started);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(codePage, 437u);
+    EXPECT_NE(shown.find(L"\\岚拓诊断\\KeyvaneDiag.exe\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    EXPECT_NE(shown.find(L"对话框显示：编号 4242\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+}
+
+} // namespace
