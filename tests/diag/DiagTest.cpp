@@ -244,6 +244,11 @@ struct OptionCase {
 
 const char kUsageLine[] = "用法：KeyvaneDiag [--json] [--help]\r\n";
 
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const OptionCase kOptionCases[] = {
     {"help", L"--help", 0, false, kUsageLine},
     {"unknown_option", L"--bogus", 64, true, "未知选项：--bogus\r\n"},

@@ -67,6 +67,11 @@ struct ConclusionCase {
     int exitCode;
 };
 
+void PrintTo(const ConclusionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ConclusionCase kConclusionCases[] = {
     {"one_key", Loaded(Answered({777})), DiagnosisCase::OneKey, KeyIdVerdict::OneKey, 0},
     {"no_key", Loaded(Answered({})), DiagnosisCase::NoKey, KeyIdVerdict::NoKey, 1},
@@ -171,6 +176,11 @@ struct CommandLineCase {
     DiagCommand command;
     const char* unknownOption;
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const CommandLineCase kCommandLineCases[] = {
     {"no_option", {}, DiagCommand::TextReport, ""},

@@ -11,6 +11,11 @@ struct VerdictCase {
     KeyIdVerdict verdict;
 };
 
+void PrintTo(const VerdictCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const VerdictCase kVerdictCases[] = {
     {"no_identifier", {}, KeyIdVerdict::NoKey},
     {"one_identifier", {777}, KeyIdVerdict::OneKey},

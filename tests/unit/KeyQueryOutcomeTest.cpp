@@ -28,6 +28,11 @@ struct OutcomeCase {
     KeyIdList keyIds;
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const OutcomeCase kOutcomeCases[] = {
     {"null_answer", std::nullopt, 0, false, 0, 0, {}},
     {"null_answer_with_a_status", std::nullopt, 7, false, 0, 0, {}},
@@ -88,6 +93,11 @@ struct MissingEntryCase {
     bool getInfo;
     bool free;
 };
+
+void PrintTo(const MissingEntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const MissingEntryCase kMissingEntryCases[] = {
     {"no_runtime", false, false, false},

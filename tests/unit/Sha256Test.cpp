@@ -11,6 +11,11 @@ struct DigestCase {
     const char* digest;
 };
 
+void PrintTo(const DigestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const DigestCase kDigestCases[] = {
     {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
     {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
