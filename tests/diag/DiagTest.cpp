@@ -295,6 +295,10 @@ TEST_P(DiagAgreesWithDialog, OnWhatItShows)
         const HWND box = dialog.WaitForMessageBox(20000);
         ExpectInsertOneKeyMessage(dialog, box);
         DismissMessage(dialog, box);
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog.Dialog()) || !dialog.OwnedMessageBoxes().empty(); }, 20000));
+        ASSERT_TRUE(dialog.OwnedMessageBoxes().empty())
+            << "the dialog shows its message where the companion says it shows " << number.get<std::string>();
     }
     ASSERT_NE(dialog.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_EQ(WindowText(dialog.Control(1167)), number.is_null() ? L"" : wintest::Widen(number.get<std::string>(), CP_UTF8));
