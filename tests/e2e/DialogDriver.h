@@ -25,12 +25,12 @@ struct Launch {
     std::map<std::wstring, std::wstring> settings; // LTHASP_STANDIN_* variables
     Runtime runtime = Runtime::StandIn;
     std::optional<std::string> answer;              // the stand-in's answer, verbatim
+    std::wstring arguments;                         // the program's command line behind its name
+    bool captureOutput = false;                     // standard output and error into files of the tree
     std::wstring executable = L"app\\Keyvane.exe"; // where the program lies in the tree
     std::wstring workingDirectory;                  // relative to the tree; empty: the tree
     std::vector<std::wstring> standInCopies;        // further copies of the stand-in, relative to the tree
     std::wstring programBuild = L"Keyvane.exe";     // which build of the program, copied as Keyvane.exe
-    std::wstring arguments;                         // the program's command line behind its name
-    bool captureOutput = false;                     // standard output and error into files of the tree
 };
 
 // The stand-in reporting these keys, e.g. L"111,222"; L"" for none.
