@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,23 @@
 // Identifiers in the order the answer names them; never 0; a key named twice is held twice.
 using KeyIdList = std::vector<std::uint32_t>;
 
-// Appends the identifiers that one answer text names.
-void AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds);
+// Appends the identifiers that one answer text names. Returns the number of key pieces: the
+// pieces cut off in front of each key separator, one per key element; the text behind the last
+// separator is not one. 0 when the answer holds no opening marker, since it is not cut then.
+std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds);
+
+// What one query through the runtime's entry points did.
+struct KeyQueryOutcome {
+    bool asked = false;           // false without a runtime, or without its query or release entry
+    HaspStatus status = 0;        // what hasp_get_info returned; 0 when not asked
+    bool answered = false;        // the answer pointer was not null afterwards
+    std::size_t answerLength = 0; // bytes of the answer up to its first NUL
+    std::size_t keyPieces = 0;    // as AppendKeyIdsOfAnswer counts them
+    KeyIdList keyIds;             // what the answer names, in order
+};
+
+// One query: asks, reads what the answer names and releases the answer once.
+KeyQueryOutcome QueryKeyIdsWith(const KeyRuntimeApi* runtime);
 
 // One query through the given entry points; appends what the answer names and releases the
 // answer. Without a runtime, or without its query or release entry, nothing is asked or appended.

@@ -13,12 +13,20 @@ std::wstring WidenDigits(const std::string& digits)
     return std::wstring(digits.begin(), digits.end());
 }
 
+KeyIdVerdict DecideWhatToShow(const KeyIdList& keyIds)
+{
+    if (keyIds.empty()) {
+        return KeyIdVerdict::NoKey;
+    }
+    return keyIds.size() == 1 ? KeyIdVerdict::OneKey : KeyIdVerdict::SeveralKeys;
+}
+
 void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds, DigitsWidener widen)
 {
     view.SetKeyIdText(std::wstring());
     KeyIdList keyIds;
     enumerateKeyIds(keyIds);
-    if (keyIds.size() == 1) {
+    if (DecideWhatToShow(keyIds) == KeyIdVerdict::OneKey) {
         view.SetKeyIdText(widen(UIntToText(keyIds.front())));
         return;
     }

@@ -24,6 +24,16 @@ inline constexpr unsigned kMessageIconInformation = 0x40; // MB_ICONINFORMATION
 // ASCII digits to UTF-16 byte by byte: what any code page's conversion gives for digits.
 std::wstring WidenDigits(const std::string& digits);
 
+// What an identification shows for the identifiers of one query: the number only when the
+// answer named exactly one key; the information message for none and for several, also when
+// they are the same key named twice.
+enum class KeyIdVerdict {
+    OneKey,
+    NoKey,
+    SeveralKeys,
+};
+KeyIdVerdict DecideWhatToShow(const KeyIdList& keyIds);
+
 using KeyIdEnumerator = void (*)(KeyIdList& keyIds);
 using DigitsWidener = std::wstring (*)(const std::string& digits);
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make ninja-build g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  googletest libbenchmark-dev libpugixml-dev
+  googletest libbenchmark-dev libpugixml-dev nlohmann-json3-dev
   wine64 xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-wine
   python3 locales
   openssl osslsigncode

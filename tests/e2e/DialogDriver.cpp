@@ -23,6 +23,9 @@ const wchar_t* LibraryFile(Runtime runtime)
         return L"liblthasp-no-get-info.dll";
     case Runtime::OtherArchitecture:
         return L"liblthasp.dll";
+    case Runtime::WithItsOwnLibrary:
+    case Runtime::WithoutItsOwnLibrary:
+        return L"liblthasp-with-helper.dll";
     case Runtime::None:
     case Runtime::NotALibrary:
         break;
@@ -89,6 +92,9 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
         ReadFileBytes(here + L"liblthasp.dll", image);
         tree_.Write(besideExe, AsX86Image(image));
     }
+    if (launch.runtime == Runtime::WithItsOwnLibrary) {
+        tree_.CopyIn(here + L"lthasphelper.dll", besideExe.substr(0, besideExe.rfind(L'\\') + 1) + L"lthasphelper.dll");
+    }
     for (const std::wstring& copy : launch.standInCopies) {
         tree_.CopyIn(here + L"liblthasp.dll", copy);
     }
@@ -117,8 +123,27 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
             settings.removedVariables.push_back(name);
         }
     }
+    settings.arguments = launch.arguments;
+    if (launch.captureOutput) {
+        settings.standardOutputFile = tree_.Path(L"stdout.txt");
+        settings.standardErrorFile = tree_.Path(L"stderr.txt");
+    }
     process_ = std::make_unique<wintest::Process>(settings);
     logPath_ = tree_.Path(L"runtime-log.txt");
+}
+
+std::string KeyvaneRun::StandardOutput() const
+{
+    std::string bytes;
+    ReadFileBytes(tree_.Path(L"stdout.txt"), bytes);
+    return bytes;
+}
+
+std::string KeyvaneRun::StandardError() const
+{
+    std::string bytes;
+    ReadFileBytes(tree_.Path(L"stderr.txt"), bytes);
+    return bytes;
 }
 
 KeyvaneRun::KeyvaneRun(DWORD processId, const std::wstring& logPath)

@@ -17,12 +17,16 @@ enum class Runtime {
     None,
     NotALibrary,       // a text file by the library's name
     OtherArchitecture, // the stand-in marked as a 32-bit x86 image
+    WithItsOwnLibrary,    // the stand-in that imports lthasphelper.dll, with the helper beside it
+    WithoutItsOwnLibrary, // the same stand-in without its helper
 };
 
 struct Launch {
     std::map<std::wstring, std::wstring> settings; // LTHASP_STANDIN_* variables
     Runtime runtime = Runtime::StandIn;
     std::optional<std::string> answer;              // the stand-in's answer, verbatim
+    std::wstring arguments;                         // the program's command line behind its name
+    bool captureOutput = false;                     // standard output and error into files of the tree
     std::wstring executable = L"app\\Keyvane.exe"; // where the program lies in the tree
     std::wstring workingDirectory;                  // relative to the tree; empty: the tree
     std::vector<std::wstring> standInCopies;        // further copies of the stand-in, relative to the tree
@@ -55,6 +59,10 @@ public:
     // Message boxes owned by the dialog.
     std::vector<HWND> OwnedMessageBoxes() const;
     HWND WaitForMessageBox(DWORD milliseconds = 10000);
+
+    // What the program wrote, when the launch captured it.
+    std::string StandardOutput() const;
+    std::string StandardError() const;
 
     // Lines the stand-in recorded, and how many queries it answered.
     std::vector<std::string> RuntimeLog() const;

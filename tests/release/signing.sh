@@ -21,12 +21,12 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -
 openssl pkey -in key.pem -aes256 -passout file:password.txt -out encrypted-key.pem
 openssl pkcs12 -export -inkey key.pem -in certificate.pem -passout file:password.txt -out identity.p12
 
-exe=build/bin/Keyvane.exe
+programs=(Keyvane KeyvaneDiag)
 build_release() { # signing settings...
   cmake -S "$source_dir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=OFF -DKEYVANE_SIGN_PKCS12= -DKEYVANE_SIGN_CERTIFICATE= \
     -DKEYVANE_SIGN_KEY= -DKEYVANE_SIGN_PASSWORD_FILE= "$@" >configure.log || { cat configure.log; fail "configuring"; }
-  cmake --build build --target Keyvane -j 4 >build.log || { cat build.log; fail "building"; }
+  cmake --build build --target "${programs[@]}" -j 4 >build.log || { cat build.log; fail "building"; }
 }
 
 flip_byte_of_section() { # file section
@@ -38,14 +38,24 @@ data = bytearray(open(path, "rb").read()); data[at] ^= 1; open(path, "wb").write
 }
 
 build_release
-cp "$exe" unsigned.exe
-if osslsigncode verify -in unsigned.exe >verify.log 2>&1; then
-  fail "the build without a signing identity has a signature"
-fi
-grep -q "No signature found" verify.log || { cat verify.log; fail "unsigned build: unexpected verify output"; }
+for program in "${programs[@]}"; do
+  cp "build/bin/$program.exe" "unsigned-$program.exe"
+  if osslsigncode verify -in "unsigned-$program.exe" >verify.log 2>&1; then
+    fail "$program: the build without a signing identity has a signature"
+  fi
+  grep -q "No signature found" verify.log || { cat verify.log; fail "$program unsigned: unexpected verify output"; }
+done
 echo "ok: unsigned without a signing identity"
 
 check_signed() { # row name
+  local program
+  for program in "${programs[@]}"; do
+    check_signed_program "$1, $program" "build/bin/$program.exe" "unsigned-$program.exe"
+  done
+}
+
+check_signed_program() { # row name, exe, its unsigned build
+  local exe=$2 unsigned=$3
   # Against the system's trust store the chain is untrusted, as expected of a self-signed
   # certificate, but the file's digest matches its signature.
   if osslsigncode verify -in "$exe" >verify.log 2>&1; then
@@ -57,9 +67,13 @@ check_signed() { # row name
   # The signature is the only change to the unsigned build.
   rm -f removed.exe
   osslsigncode remove-signature -in "$exe" -out removed.exe >/dev/null
-  cmp -s removed.exe unsigned.exe || fail "$1: without its signature the exe differs from the unsigned build"
+  cmp -s removed.exe "$unsigned" || fail "$1: without its signature the exe differs from the unsigned build"
   # A byte changed in the code or in the resources breaks the signature.
-  for section in .text .rsrc; do
+  # The code, the resources (where the program has any) and the read-only data.
+  for section in .text .rsrc .rdata; do
+    if [ "$section" = .rsrc ] && ! x86_64-w64-mingw32-objdump -h "$exe" | grep -q ' \.rsrc '; then
+      continue
+    fi
     cp "$exe" tampered.exe
     flip_byte_of_section tampered.exe "$section"
     if osslsigncode verify -in tampered.exe -CAfile certificate.pem >verify.log 2>&1; then
@@ -74,7 +88,9 @@ build_release -DKEYVANE_SIGN_PKCS12="$work/identity.p12" -DKEYVANE_SIGN_PASSWORD
 check_signed "PKCS#12 file with its password in a file"
 # The release step installs (and packs) the signed file.
 cmake --install build --prefix installed >/dev/null
-cmp -s installed/Keyvane.exe "$exe" || fail "the installed exe is not the signed one"
+for program in "${programs[@]}"; do
+  cmp -s "installed/$program.exe" "build/bin/$program.exe" || fail "the installed $program.exe is not the signed one"
+done
 
 build_release -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_KEY="$work/key.pem"
 check_signed "certificate and unencrypted key"
@@ -85,5 +101,7 @@ check_signed "certificate and encrypted key with its password in a file"
 
 # Taking the identity away again gives the unsigned bytes.
 build_release
-cmp -s "$exe" unsigned.exe || fail "unsigned again: the exe differs from the first unsigned build"
+for program in "${programs[@]}"; do
+  cmp -s "build/bin/$program.exe" "unsigned-$program.exe" || fail "unsigned again: $program.exe differs from the first unsigned build"
+done
 echo "ok: unsigned again once the identity is removed"

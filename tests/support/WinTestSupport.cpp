@@ -195,12 +195,34 @@ Process::Process(const LaunchSettings& settings)
     std::wstring environment = EnvironmentBlock(settings);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessW(settings.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+    const bool redirected = !settings.standardOutputFile.empty() || !settings.standardErrorFile.empty();
+    HANDLE output = INVALID_HANDLE_VALUE;
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (redirected) {
+        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+        const auto create = [&inheritable](const std::wstring& path) {
+            return path.empty() ? INVALID_HANDLE_VALUE
+                                : CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+        output = create(settings.standardOutputFile);
+        error = create(settings.standardErrorFile);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = output;
+        startup.hStdError = error;
+    }
+    if (!CreateProcessW(settings.program.c_str(), commandLine.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
                         CREATE_UNICODE_ENVIRONMENT, environment.data(),
                         settings.workingDirectory.empty() ? nullptr : settings.workingDirectory.c_str(), &startup,
                         &info_)) {
         startError_ = GetLastError();
         info_ = {};
+    }
+    for (HANDLE file : {output, error}) {
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
     }
 }
 

@@ -49,6 +49,10 @@ struct LaunchSettings {
     std::wstring workingDirectory;
     std::map<std::wstring, std::wstring> environment;
     std::vector<std::wstring> removedVariables;
+    // Files that receive the program's standard output and error; empty: not redirected. Files,
+    // not pipes: Wine's helper processes would keep a pipe open.
+    std::wstring standardOutputFile;
+    std::wstring standardErrorFile;
 };
 
 class Process {

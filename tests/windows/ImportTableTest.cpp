@@ -51,7 +51,7 @@ bool ShippedWithWindows(std::string name)
 
 TEST(ImportTable, ShippedBinariesNeedOnlyWindowsOwnDlls)
 {
-    for (const wchar_t* binary : {L"Keyvane.exe", L"liblthasp.dll"}) {
+    for (const wchar_t* binary : {L"Keyvane.exe", L"KeyvaneDiag.exe", L"liblthasp.dll"}) {
         std::string image;
         ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + binary, image)) << Narrow(binary);
         const std::vector<std::string> dlls = ImportedDlls(image);

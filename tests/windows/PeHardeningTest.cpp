@@ -219,11 +219,21 @@ TEST_P(UnhardenedProgram, Fails)
 INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks),
                          [](const testing::TestParamInfo<NamedCheck>& info) { return std::string(info.param.name); });
 
-TEST(ReleaseSize, KeyvaneExeAtMost256KiB)
+TEST(ReleaseSize, EachShippedProgramStaysWithinItsLimit)
 {
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + L"Keyvane.exe", bytes));
-    EXPECT_LE(bytes.size(), 256u * 1024u);
+    struct SizeLimit {
+        const wchar_t* program;
+        std::size_t bytes;
+    };
+    const SizeLimit limits[] = {
+        {L"Keyvane.exe", 256u * 1024u},
+        {L"KeyvaneDiag.exe", 1024u * 1024u},
+    };
+    for (const SizeLimit& limit : limits) {
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + limit.program, bytes)) << Narrow(limit.program);
+        EXPECT_LE(bytes.size(), limit.bytes) << Narrow(limit.program);
+    }
 }
 
 } // namespace

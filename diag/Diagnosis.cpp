@@ -1,0 +1,101 @@
+#include "diag/Diagnosis.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "diag/Sha256.h"
+
+namespace {
+
+DiagnosisCase CaseOfQuery(const KeyQueryOutcome& query, KeyIdVerdict shown)
+{
+    switch (shown) {
+    case KeyIdVerdict::OneKey:
+        return DiagnosisCase::OneKey;
+    case KeyIdVerdict::NoKey:
+        return query.answered ? DiagnosisCase::NoKey : DiagnosisCase::NoAnswer;
+    case KeyIdVerdict::SeveralKeys:
+        break;
+    }
+    const bool allTheSame = std::all_of(query.keyIds.begin(), query.keyIds.end(),
+                                        [&query](std::uint32_t keyId) { return keyId == query.keyIds.front(); });
+    return allTheSame ? DiagnosisCase::SameKeyRepeated : DiagnosisCase::SeveralKeys;
+}
+
+int ExitCodeOf(DiagnosisCase diagnosisCase)
+{
+    switch (diagnosisCase) {
+    case DiagnosisCase::OneKey:
+        return exit_code::kOneKey;
+    case DiagnosisCase::NoAnswer:
+    case DiagnosisCase::NoKey:
+        return exit_code::kNoKey;
+    case DiagnosisCase::SeveralKeys:
+    case DiagnosisCase::SameKeyRepeated:
+        return exit_code::kSeveralIdentifiers;
+    case DiagnosisCase::NoRuntimeFound:
+    case DiagnosisCase::RuntimeNotLoaded:
+        return exit_code::kNoRuntime;
+    case DiagnosisCase::QueryEntryMissing:
+        break;
+    }
+    return exit_code::kEntryPointMissing;
+}
+
+} // namespace
+
+Verdict Conclude(const DiagnosisFacts& facts)
+{
+    Verdict verdict;
+    // The dialog's own decision over the identifiers of the query (none when it was not made).
+    verdict.shown = DecideWhatToShow(facts.query.keyIds);
+    if (!facts.load.loaded) {
+        verdict.diagnosisCase = facts.load.chosenExists ? DiagnosisCase::RuntimeNotLoaded : DiagnosisCase::NoRuntimeFound;
+    } else if (!facts.query.asked) {
+        verdict.diagnosisCase = DiagnosisCase::QueryEntryMissing;
+    } else {
+        verdict.diagnosisCase = CaseOfQuery(facts.query, verdict.shown);
+    }
+    verdict.exitCode = ExitCodeOf(verdict.diagnosisCase);
+    return verdict;
+}
+
+VendorCodeFacts DescribeVendorCode(const char* vendorCode)
+{
+    VendorCodeFacts facts;
+    const std::string_view code(vendorCode, std::strlen(vendorCode));
+    facts.length = code.size();
+    facts.sha256Prefix = Sha256Hex(code).substr(0, 8);
+    return facts;
+}
+
+std::string HexIdentifier(std::uint32_t keyId)
+{
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(keyId));
+    return text;
+}
+
+const char* CaseName(DiagnosisCase diagnosisCase)
+{
+    switch (diagnosisCase) {
+    case DiagnosisCase::OneKey:
+        return "oneKey";
+    case DiagnosisCase::NoAnswer:
+        return "noAnswer";
+    case DiagnosisCase::NoKey:
+        return "noKey";
+    case DiagnosisCase::SeveralKeys:
+        return "severalKeys";
+    case DiagnosisCase::SameKeyRepeated:
+        return "sameKeyRepeated";
+    case DiagnosisCase::NoRuntimeFound:
+        return "noRuntimeFound";
+    case DiagnosisCase::RuntimeNotLoaded:
+        return "runtimeNotLoaded";
+    case DiagnosisCase::QueryEntryMissing:
+        break;
+    }
+    return "queryEntryMissing";
+}

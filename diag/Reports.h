@@ -1,0 +1,14 @@
+#pragma once
+// The two reports of a diagnosis, as UTF-8 text with CR LF line ends.
+#include <string>
+
+#include "diag/Diagnosis.h"
+
+// For a person, in Simplified Chinese.
+std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict);
+
+// One JSON object with the same facts (keys as the README lists them).
+std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict);
+
+// The verdict's reason in one sentence.
+std::string ReasonSentence(const DiagnosisFacts& facts, const Verdict& verdict);

@@ -1,0 +1,9 @@
+#pragma once
+// Writing UTF-8 text to standard output or standard error.
+#include <windows.h>
+
+#include <string>
+
+// On a console, as UTF-16 through the console API, so that Chinese shows whatever the console's
+// code page; redirected to a file or pipe, the UTF-8 bytes as they are.
+void WriteToStandardStream(DWORD standardHandle, const std::string& utf8);

@@ -1,0 +1,106 @@
+#include <string>
+
+#include "diag/Reports.h"
+#include "keyid/KeyIdConversion.h"
+
+namespace {
+
+const char kLineEnd[] = "\r\n";
+
+class Lines {
+public:
+    void Add(const std::string& line) { text_ += line + kLineEnd; }
+    void Gap() { text_ += kLineEnd; }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+std::string YesNo(bool value)
+{
+    return value ? "是" : "否";
+}
+
+std::string PathOrUnknown(const std::string& path)
+{
+    return path.empty() ? "（无法确定）" : path;
+}
+
+void AddCandidate(Lines& lines, const char* title, const CandidateFacts& candidate)
+{
+    lines.Add(std::string("  ") + title + PathOrUnknown(candidate.path));
+    lines.Add("     存在：" + YesNo(candidate.exists) + "，对话框采用：" + YesNo(candidate.tried));
+}
+
+std::string ShownText(const DiagnosisFacts& facts, const Verdict& verdict)
+{
+    if (verdict.shown == KeyIdVerdict::OneKey) {
+        return "编号 " + UIntToText(facts.query.keyIds.front());
+    }
+    return "提示信息“请插入（仅插入一只）岚拓加密锁”";
+}
+
+} // namespace
+
+std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
+{
+    Lines lines;
+    lines.Add("岚拓加密锁诊断 KeyvaneDiag " KEYVANE_VERSION);
+    lines.Gap();
+    lines.Add("程序");
+    lines.Add("  路径：" + PathOrUnknown(facts.executable.path));
+    lines.Add("  路径被截断：" + YesNo(facts.executable.cut));
+    lines.Add("  完整路径：" + YesNo(facts.executable.fullyQualified));
+    lines.Add("  ANSI 代码页：" + std::to_string(facts.executable.ansiCodePage));
+    lines.Gap();
+
+    lines.Add("运行库（按对话框的查找顺序）");
+    AddCandidate(lines, "1. 程序旁边：", facts.besideExecutable);
+    AddCandidate(lines, "2. 安装根目录下：", facts.underInstallRoot);
+    if (facts.load.path.empty()) {
+        lines.Add("  加载：未尝试（没有可用的路径）");
+    } else if (facts.load.loaded) {
+        lines.Add("  加载：成功，" + facts.load.path);
+    } else {
+        lines.Add("  加载：失败，错误 " + std::to_string(facts.load.error) +
+                  (facts.load.errorText.empty() ? std::string() : "（" + facts.load.errorText + "）"));
+    }
+    lines.Gap();
+
+    lines.Add("入口点");
+    if (facts.entryPoints.empty()) {
+        lines.Add("  （运行库未加载）");
+    }
+    for (const EntryPointFacts& entry : facts.entryPoints) {
+        lines.Add("  " + entry.name + "：" + (entry.bound ? "已绑定" : "缺失"));
+    }
+    lines.Gap();
+
+    const KeyQueryOutcome& query = facts.query;
+    lines.Add("查询");
+    lines.Add("  已查询：" + YesNo(query.asked));
+    if (query.asked) {
+        lines.Add("  返回状态：" + std::to_string(query.status));
+        lines.Add("  收到应答：" + YesNo(query.answered));
+        lines.Add("  应答长度：" + std::to_string(query.answerLength) + " 字节");
+        lines.Add("  密钥片段数：" + std::to_string(query.keyPieces));
+        lines.Add("  标识号个数：" + std::to_string(query.keyIds.size()));
+        for (std::size_t i = 0; i < query.keyIds.size(); ++i) {
+            lines.Add("  标识号 " + std::to_string(i + 1) + "：" + UIntToText(query.keyIds[i]) + "（" +
+                      HexIdentifier(query.keyIds[i]) + "）");
+        }
+    }
+    lines.Gap();
+
+    lines.Add("供应商代码（不显示代码本身）");
+    lines.Add("  长度：" + std::to_string(facts.vendorCode.length) + " 个字符");
+    lines.Add("  SHA-256 前 8 位：" + facts.vendorCode.sha256Prefix);
+    lines.Gap();
+
+    lines.Add("结论");
+    lines.Add("  对话框显示：" + ShownText(facts, verdict));
+    lines.Add("  原因：" + ReasonSentence(facts, verdict));
+    lines.Add("  退出码：" + std::to_string(verdict.exitCode));
+    return lines.Text();
+}

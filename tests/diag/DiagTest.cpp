@@ -1,0 +1,378 @@
+// KeyvaneDiag.exe under Wine: the real program on real trees with the stand-in runtime, its
+// output read from the files it was redirected to.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "DialogChecks.h"
+#include "diag/Sha256.h"
+
+using namespace e2e;
+using Json = nlohmann::json;
+
+namespace {
+
+const char kDemoVendorCode[] = KEYVANE_DEMO_VENDOR_CODE;
+const DWORD kRunTimeout = 30000;
+
+Launch Diag(Runtime runtime, std::map<std::wstring, std::wstring> settings = {})
+{
+    Launch launch;
+    launch.runtime = runtime;
+    launch.settings = std::move(settings);
+    launch.programBuild = L"KeyvaneDiag.exe";
+    launch.executable = L"app\\KeyvaneDiag.exe";
+    launch.captureOutput = true;
+    return launch;
+}
+
+Launch DiagWithKeys(const std::wstring& keys)
+{
+    return Diag(Runtime::StandIn, {{L"LTHASP_STANDIN_KEYS", keys}});
+}
+
+Launch DiagUnderTheInstallRoot()
+{
+    Launch launch = Diag(Runtime::None, {{L"LTHASP_STANDIN_KEYS", L"555"}});
+    launch.executable = L"application\\tools\\KeyvaneDiag.exe";
+    launch.standInCopies = {L"application\\dlls\\x64\\liblthasp.dll"};
+    return launch;
+}
+
+Launch DiagNothingUnderTheInstallRoot()
+{
+    Launch launch = Diag(Runtime::None);
+    launch.executable = L"application\\tools\\KeyvaneDiag.exe";
+    return launch;
+}
+
+Launch WithArguments(Launch launch, const std::wstring& arguments)
+{
+    launch.arguments = arguments;
+    return launch;
+}
+
+// The same tree with the dialog in the diagnosed program's place.
+Launch DialogInsteadOf(Launch launch)
+{
+    launch.executable = launch.executable.substr(0, launch.executable.rfind(L'\\') + 1) + L"Keyvane.exe";
+    launch.programBuild = L"Keyvane.exe";
+    launch.arguments.clear();
+    launch.captureOutput = false;
+    return launch;
+}
+
+struct DiagCase {
+    const char* name;
+    Launch launch;
+    int exitCode;
+    const char* caseName;
+    const char* number;  // what the dialog shows; nullptr: the information message
+    int triedCandidate;  // 0 beside the exe, 1 under the install root, -1 none
+    bool loaded;
+    long loadError;      // the loader's error number when not loaded
+    bool asked;
+    std::vector<std::uint32_t> identifiers;
+};
+
+const DiagCase kDiagCases[] = {
+    {"one_key", DiagWithKeys(L"777"), 0, "oneKey", "777", 0, true, 0, true, {777}},
+    {"no_key", DiagWithKeys(L""), 1, "noKey", nullptr, 0, true, 0, true, {}},
+    {"two_keys", DiagWithKeys(L"111,222"), 2, "severalKeys", nullptr, 0, true, 0, true, {111, 222}},
+    {"one_key_twice", DiagWithKeys(L"111,111"), 2, "sameKeyRepeated", nullptr, 0, true, 0, true, {111, 111}},
+    {"null_answer", Diag(Runtime::StandIn, {{L"LTHASP_STANDIN_NULL_ANSWER", L"1"}, {L"LTHASP_STANDIN_STATUS", L"7"}}), 1,
+     "noAnswer", nullptr, 0, true, 0, true, {}},
+    {"no_runtime", Diag(Runtime::None), 3, "noRuntimeFound", nullptr, -1, false, 0, false, {}},
+    {"no_runtime_under_the_install_root", DiagNothingUnderTheInstallRoot(), 3, "noRuntimeFound", nullptr, 1, false, 126, false, {}},
+    {"not_a_dll", Diag(Runtime::NotALibrary), 3, "runtimeNotLoaded", nullptr, 0, false, 193, false, {}},
+    {"other_architecture", Diag(Runtime::OtherArchitecture), 3, "runtimeNotLoaded", nullptr, 0, false, 193, false, {}},
+    {"lacking_hasp_get_info", Diag(Runtime::WithoutGetInfo), 4, "queryEntryMissing", nullptr, 0, true, 0, false, {}},
+    {"lacking_hasp_free", Diag(Runtime::WithoutFree), 4, "queryEntryMissing", nullptr, 0, true, 0, false, {}},
+    {"own_library_missing", Diag(Runtime::WithoutItsOwnLibrary), 3, "runtimeNotLoaded", nullptr, 0, false, 126, false, {}},
+    {"own_library_beside_it", Diag(Runtime::WithItsOwnLibrary), 0, "oneKey", "31415926", 0, true, 0, true, {31415926}},
+    {"under_the_install_root", DiagUnderTheInstallRoot(), 0, "oneKey", "555", 1, true, 0, true, {555}},
+};
+
+void PrintTo(const DiagCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string CaseLabel(const testing::TestParamInfo<DiagCase>& info)
+{
+    return info.param.name;
+}
+
+void ExpectNoVendorCode(const std::string& output, const char* stream)
+{
+    const std::string code(kDemoVendorCode);
+    EXPECT_EQ(output.find(code), std::string::npos) << "the vendor code appears on " << stream;
+    EXPECT_EQ(output.find(code.substr(0, 24)), std::string::npos) << "the vendor code's start appears on " << stream;
+    EXPECT_EQ(output.find(code.substr(code.size() - 24)), std::string::npos) << "the vendor code's end appears on " << stream;
+}
+
+// The program ran to its end: the runtime loaded at most once, unloaded before the exit, each
+// answer released once.
+void ExpectFinishedCleanly(KeyvaneRun& run, int loads, int queries)
+{
+    EXPECT_EQ(run.CountLog("load"), loads) << ::testing::PrintToString(run.RuntimeLog());
+    EXPECT_EQ(run.CountLog("unload"), loads) << "not unloaded before the exit: " << ::testing::PrintToString(run.RuntimeLog());
+    EXPECT_EQ(run.CountLog("unload at-exit"), 0);
+    EXPECT_EQ(run.Queries(), queries);
+    EXPECT_EQ(run.AnswerReleaseFaults(), "");
+}
+
+DWORD RunToItsEnd(KeyvaneRun& run)
+{
+    DWORD exitCode = 999;
+    EXPECT_TRUE(run.Process().Started()) << "error " << run.Process().StartError();
+    EXPECT_TRUE(run.Process().Wait(kRunTimeout, &exitCode)) << "KeyvaneDiag did not end";
+    return exitCode;
+}
+
+class DiagReports : public testing::TestWithParam<DiagCase> {};
+
+TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
+{
+    const DiagCase& c = GetParam();
+    KeyvaneRun run(WithArguments(c.launch, L"--json"), L"diag");
+    EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
+    const std::string output = run.StandardOutput();
+    EXPECT_EQ(run.StandardError(), "");
+    ExpectNoVendorCode(output, "standard output");
+    ExpectNoVendorCode(run.StandardError(), "standard error");
+    const Json report = Json::parse(output, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not JSON: " << output;
+
+    const Json& verdict = report["verdict"];
+    EXPECT_EQ(verdict["case"], c.caseName);
+    EXPECT_EQ(verdict["exitCode"], c.exitCode);
+    EXPECT_EQ(verdict["shows"], c.number != nullptr ? "number" : "message");
+    EXPECT_EQ(verdict["number"], c.number != nullptr ? Json(c.number) : Json(nullptr));
+    EXPECT_TRUE(verdict["reason"].is_string() && !verdict["reason"].get<std::string>().empty());
+
+    EXPECT_EQ(report["executable"]["cut"], false);
+    EXPECT_EQ(report["executable"]["fullyQualified"], true);
+    EXPECT_EQ(report["executable"]["ansiCodePage"], GetACP());
+    ASSERT_EQ(report["candidates"].size(), 2u);
+    EXPECT_EQ(report["candidates"][0]["tried"], c.triedCandidate == 0);
+    EXPECT_EQ(report["candidates"][1]["tried"], c.triedCandidate == 1);
+    if (c.triedCandidate >= 0) {
+        EXPECT_EQ(report["candidates"][c.triedCandidate]["exists"], std::string(c.caseName) != "noRuntimeFound");
+        EXPECT_EQ(report["load"]["path"], report["candidates"][c.triedCandidate]["path"]);
+    }
+
+    EXPECT_EQ(report["load"]["loaded"], c.loaded);
+    EXPECT_EQ(report["load"]["error"], c.loadError);
+    if (c.loaded) {
+        const Json& entries = report["entryPoints"];
+        ASSERT_TRUE(entries.is_object());
+        EXPECT_EQ(entries.size(), 6u);
+        EXPECT_EQ(entries["hasp_get_info"], c.launch.runtime != Runtime::WithoutGetInfo);
+        EXPECT_EQ(entries["hasp_free"], c.launch.runtime != Runtime::WithoutFree);
+        EXPECT_EQ(entries["hasp_login"], true);
+    } else {
+        EXPECT_TRUE(report["entryPoints"].is_null());
+        EXPECT_EQ(report["load"]["errorText"].get<std::string>().empty(), c.loadError == 0) << "the system's text for the error";
+    }
+
+    const Json& query = report["query"];
+    EXPECT_EQ(query["asked"], c.asked);
+    std::vector<std::uint32_t> identifiers;
+    for (const Json& identifier : query["identifiers"]) {
+        identifiers.push_back(identifier["decimal"].get<std::uint32_t>());
+    }
+    EXPECT_EQ(identifiers, c.identifiers);
+    EXPECT_EQ(query["keyPieces"], c.identifiers.size());
+    if (std::string(c.name) == "null_answer") {
+        EXPECT_EQ(query["answered"], false);
+        EXPECT_EQ(query["status"], 7);
+    } else {
+        EXPECT_EQ(query["answered"], c.asked);
+    }
+
+    EXPECT_EQ(report["vendorCode"]["length"], 984);
+    EXPECT_EQ(report["vendorCode"]["sha256Prefix"], Sha256Hex(kDemoVendorCode).substr(0, 8));
+
+    ExpectFinishedCleanly(run, c.loaded ? 1 : 0, c.asked ? 1 : 0);
+}
+
+TEST_P(DiagReports, TextReportEndsWithTheSameExitCodeAndHidesTheVendorCode)
+{
+    const DiagCase& c = GetParam();
+    KeyvaneRun run(c.launch, L"diag");
+    EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
+    const std::string output = run.StandardOutput();
+    EXPECT_EQ(run.StandardError(), "");
+    ExpectNoVendorCode(output, "standard output");
+    EXPECT_NE(output.find("退出码：" + std::to_string(c.exitCode) + "\r\n"), std::string::npos) << output;
+    if (c.number != nullptr) {
+        EXPECT_NE(output.find(std::string("对话框显示：编号 ") + c.number + "\r\n"), std::string::npos) << output;
+    }
+    ExpectFinishedCleanly(run, c.loaded ? 1 : 0, c.asked ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), CaseLabel);
+
+bool IsUtf8(const std::string& bytes)
+{
+    return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+TEST(DiagRedirected, WritesUtf8WithTheNumberAndTheChineseFolderOfItsPath)
+{
+    Launch launch = DiagWithKeys(L"4242");
+    launch.executable = L"岚拓诊断\\KeyvaneDiag.exe";
+    KeyvaneRun run(launch, L"diag");
+    EXPECT_EQ(RunToItsEnd(run), 0u);
+    const std::string output = run.StandardOutput();
+    ASSERT_FALSE(output.empty());
+    EXPECT_TRUE(IsUtf8(output)) << "not UTF-8";
+    EXPECT_NE(output.find("\\岚拓诊断\\KeyvaneDiag.exe\r\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find(wintest::Narrow(L"岚拓诊断", 936)), std::string::npos) << "the path went out in GBK";
+    EXPECT_NE(output.find("对话框显示：编号 4242\r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("ANSI 代码页：936"), std::string::npos) << output;
+}
+
+struct OptionCase {
+    const char* name;
+    const wchar_t* arguments;
+    DWORD exitCode;
+    bool usageOnStandardError; // else on standard output, and standard error stays empty
+    const char* firstLine;
+};
+
+const char kUsageLine[] = "用法：KeyvaneDiag [--json] [--help]\r\n";
+
+void PrintTo(const OptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const OptionCase kOptionCases[] = {
+    {"help", L"--help", 0, false, kUsageLine},
+    {"unknown_option", L"--bogus", 64, true, "未知选项：--bogus\r\n"},
+    {"unknown_behind_json", L"--json -v", 64, true, "未知选项：-v\r\n"},
+    {"windows_style_option", L"/?", 64, true, "未知选项：/?\r\n"},
+};
+
+class DiagOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(DiagOptions, UsageGoesToItsStreamAndNothingIsLoaded)
+{
+    const OptionCase& c = GetParam();
+    KeyvaneRun run(WithArguments(DiagWithKeys(L"1"), c.arguments), L"diag");
+    EXPECT_EQ(RunToItsEnd(run), c.exitCode);
+    const std::string usage = c.usageOnStandardError ? run.StandardError() : run.StandardOutput();
+    const std::string other = c.usageOnStandardError ? run.StandardOutput() : run.StandardError();
+    EXPECT_EQ(usage.rfind(c.firstLine, 0), 0u) << usage;
+    EXPECT_NE(usage.find(kUsageLine), std::string::npos) << usage;
+    EXPECT_NE(usage.find("64  未知选项"), std::string::npos) << "the usage lists the exit codes";
+    EXPECT_TRUE(IsUtf8(usage));
+    EXPECT_EQ(other, "");
+    ExpectFinishedCleanly(run, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, DiagOptions, testing::ValuesIn(kOptionCases),
+                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+// The dialog, started on the same tree and settings, shows what the companion says it shows.
+class DiagAgreesWithDialog : public testing::TestWithParam<DiagCase> {};
+
+TEST_P(DiagAgreesWithDialog, OnWhatItShows)
+{
+    const DiagCase& c = GetParam();
+    KeyvaneRun diag(WithArguments(c.launch, L"--json"), L"agree");
+    RunToItsEnd(diag);
+    const Json report = Json::parse(diag.StandardOutput(), nullptr, false);
+    ASSERT_FALSE(report.is_discarded());
+    const Json& number = report["verdict"]["number"];
+
+    KeyvaneRun dialog(DialogInsteadOf(c.launch), L"agree");
+    ASSERT_NE(dialog.WaitForDialog(), nullptr) << "no dialog";
+    if (number.is_null()) {
+        EXPECT_EQ(report["verdict"]["shows"], "message");
+        const HWND box = dialog.WaitForMessageBox(20000);
+        ExpectInsertOneKeyMessage(dialog, box);
+        DismissMessage(dialog, box);
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog.Dialog()) || !dialog.OwnedMessageBoxes().empty(); }, 20000));
+        ASSERT_TRUE(dialog.OwnedMessageBoxes().empty())
+            << "the dialog shows its message where the companion says it shows " << number.get<std::string>();
+    }
+    ASSERT_NE(dialog.WaitForShownDialog(), nullptr) << "the dialog did not open";
+    EXPECT_EQ(WindowText(dialog.Control(1167)), number.is_null() ? L"" : wintest::Widen(number.get<std::string>(), CP_UTF8));
+    EXPECT_TRUE(dialog.OwnedMessageBoxes().empty());
+    ExpectClosesCleanly(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiagAgreesWithDialog, testing::ValuesIn(kDiagCases), CaseLabel);
+
+} // namespace
+
+namespace {
+
+// What the console shows, row by row with the trailing blanks cut off, one line each.
+std::wstring ConsoleText(HANDLE console)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return {};
+    }
+    std::wstring text;
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(console, row.data(), info.dwSize.X, COORD{0, y}, &read);
+        const std::size_t end = row.find_last_not_of(L' ');
+        text += (end == std::wstring::npos ? std::wstring() : row.substr(0, end + 1)) + L"\n";
+    }
+    return text;
+}
+
+// On a console whose output code page cannot show Chinese, the report still reads in Chinese:
+// it went out as UTF-16. The console is this test's own, which the program shares.
+TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
+{
+    wintest::TempTree tree(L"console");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"岚拓诊断\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"岚拓诊断\\liblthasp.dll");
+
+    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole()) << "no console: error " << GetLastError();
+    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleOutputCP(437);
+    SetConsoleScreenBufferSize(console, COORD{400, 300});
+
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4242");
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    DWORD exitCode = 999;
+    if (started) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, kRunTimeout), WAIT_OBJECT_0);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    const UINT codePage = GetConsoleOutputCP();
+    const std::wstring shown = ConsoleText(console);
+    FreeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+
+    ASSERT_TRUE(started);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(codePage, 437u);
+    EXPECT_NE(shown.find(L"\\岚拓诊断\\KeyvaneDiag.exe\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    EXPECT_NE(shown.find(L"对话框显示：编号 4242\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// KeyvaneDiag's conclusions and reports, from facts as the Windows side gathers them.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "diag/CommandLine.h"
+#include "diag/Diagnosis.h"
+#include "diag/Reports.h"
+
+namespace {
+
+DiagnosisFacts Loaded(KeyQueryOutcome query)
+{
+    DiagnosisFacts facts;
+    facts.executable = {"C:\\岚拓\\KeyvaneDiag.exe", false, true, 936};
+    facts.besideExecutable = {"C:\\岚拓\\liblthasp.dll", true, true};
+    facts.load.path = facts.besideExecutable.path;
+    facts.load.chosenExists = true;
+    facts.load.loaded = true;
+    for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
+        facts.entryPoints.push_back({name, true});
+    }
+    facts.query = std::move(query);
+    facts.vendorCode = DescribeVendorCode("abc");
+    return facts;
+}
+
+KeyQueryOutcome Answered(KeyIdList keyIds)
+{
+    KeyQueryOutcome query;
+    query.asked = true;
+    query.answered = true;
+    query.answerLength = 100;
+    query.keyPieces = keyIds.size();
+    query.keyIds = std::move(keyIds);
+    return query;
+}
+
+DiagnosisFacts NullAnswer()
+{
+    KeyQueryOutcome query;
+    query.asked = true;
+    query.status = 7;
+    return Loaded(query);
+}
+
+DiagnosisFacts NotLoaded(std::string chosen, bool chosenExists, unsigned long error)
+{
+    DiagnosisFacts facts = Loaded({});
+    facts.entryPoints.clear();
+    facts.load = {std::move(chosen), chosenExists, false, error, "text"};
+    return facts;
+}
+
+DiagnosisFacts WithoutQueryEntry()
+{
+    DiagnosisFacts facts = Loaded({});
+    facts.entryPoints[5].bound = false;
+    return facts;
+}
+
+struct ConclusionCase {
+    const char* name;
+    DiagnosisFacts facts;
+    DiagnosisCase diagnosisCase;
+    KeyIdVerdict shown;
+    int exitCode;
+};
+
+void PrintTo(const ConclusionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ConclusionCase kConclusionCases[] = {
+    {"one_key", Loaded(Answered({777})), DiagnosisCase::OneKey, KeyIdVerdict::OneKey, 0},
+    {"no_key", Loaded(Answered({})), DiagnosisCase::NoKey, KeyIdVerdict::NoKey, 1},
+    {"null_answer", NullAnswer(), DiagnosisCase::NoAnswer, KeyIdVerdict::NoKey, 1},
+    {"two_keys", Loaded(Answered({111, 222})), DiagnosisCase::SeveralKeys, KeyIdVerdict::SeveralKeys, 2},
+    {"same_key_twice", Loaded(Answered({111, 111})), DiagnosisCase::SameKeyRepeated, KeyIdVerdict::SeveralKeys, 2},
+    {"a_key_twice_and_another", Loaded(Answered({111, 111, 222})), DiagnosisCase::SeveralKeys, KeyIdVerdict::SeveralKeys, 2},
+    {"no_candidate", NotLoaded("", false, 0), DiagnosisCase::NoRuntimeFound, KeyIdVerdict::NoKey, 3},
+    {"nothing_at_the_candidate", NotLoaded("C:\\a\\liblthasp.dll", false, 126), DiagnosisCase::NoRuntimeFound, KeyIdVerdict::NoKey, 3},
+    {"refused_by_the_loader", NotLoaded("C:\\a\\liblthasp.dll", true, 193), DiagnosisCase::RuntimeNotLoaded, KeyIdVerdict::NoKey, 3},
+    {"own_library_missing", NotLoaded("C:\\a\\liblthasp.dll", true, 126), DiagnosisCase::RuntimeNotLoaded, KeyIdVerdict::NoKey, 3},
+    {"query_entry_missing", WithoutQueryEntry(), DiagnosisCase::QueryEntryMissing, KeyIdVerdict::NoKey, 4},
+};
+
+class Conclusions : public testing::TestWithParam<ConclusionCase> {};
+
+TEST_P(Conclusions, NameTheCaseWhatTheDialogShowsAndTheExitCode)
+{
+    const ConclusionCase& c = GetParam();
+    const Verdict verdict = Conclude(c.facts);
+    EXPECT_EQ(verdict.diagnosisCase, c.diagnosisCase) << CaseName(verdict.diagnosisCase);
+    EXPECT_EQ(verdict.shown, c.shown);
+    EXPECT_EQ(verdict.exitCode, c.exitCode);
+    EXPECT_FALSE(ReasonSentence(c.facts, verdict).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Facts, Conclusions, testing::ValuesIn(kConclusionCases),
+                         [](const testing::TestParamInfo<ConclusionCase>& info) { return std::string(info.param.name); });
+
+TEST(VendorCodeDescription, IsTheLengthAndTheFirstEightDigitsOfItsDigest)
+{
+    const VendorCodeFacts facts = DescribeVendorCode("abc");
+    EXPECT_EQ(facts.length, 3u);
+    EXPECT_EQ(facts.sha256Prefix, "ba7816bf");
+}
+
+TEST(HexIdentifier, HasEightUpperCaseDigits)
+{
+    EXPECT_EQ(HexIdentifier(777), "0x00000309");
+    EXPECT_EQ(HexIdentifier(4294967295u), "0xFFFFFFFF");
+    EXPECT_EQ(HexIdentifier(0xABCDEF), "0x00ABCDEF");
+}
+
+TEST(JsonReport, HoldsTheDocumentedKeysWithTheFactsAndCrLfLineEnds)
+{
+    DiagnosisFacts facts = Loaded(Answered({111, 222}));
+    facts.query.status = 5;
+    const std::string text = JsonReport(facts, Conclude(facts));
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
+    }
+    const nlohmann::json report = nlohmann::json::parse(text);
+    EXPECT_EQ(report["executable"]["path"], "C:\\岚拓\\KeyvaneDiag.exe");
+    EXPECT_EQ(report["executable"]["ansiCodePage"], 936);
+    EXPECT_EQ(report["candidates"][0]["place"], "besideExecutable");
+    EXPECT_EQ(report["candidates"][1]["place"], "underInstallRoot");
+    EXPECT_TRUE(report["candidates"][1]["path"].is_null());
+    EXPECT_EQ(report["load"]["loaded"], true);
+    EXPECT_EQ(report["entryPoints"].size(), 6u);
+    EXPECT_EQ(report["entryPoints"]["hasp_get_info"], true);
+    EXPECT_EQ(report["query"]["status"], 5);
+    EXPECT_EQ(report["query"]["keyPieces"], 2);
+    EXPECT_EQ(report["query"]["identifiers"][1]["decimal"], 222);
+    EXPECT_EQ(report["query"]["identifiers"][1]["hex"], "0x000000DE");
+    EXPECT_EQ(report["vendorCode"]["length"], 3);
+    EXPECT_EQ(report["vendorCode"]["sha256Prefix"], "ba7816bf");
+    EXPECT_EQ(report["verdict"]["case"], "severalKeys");
+    EXPECT_EQ(report["verdict"]["shows"], "message");
+    EXPECT_TRUE(report["verdict"]["number"].is_null());
+    EXPECT_EQ(report["verdict"]["exitCode"], 2);
+}
+
+TEST(JsonReport, WithoutALoadedRuntimeHasNoEntryPointsAndNoStatus)
+{
+    const DiagnosisFacts facts = NotLoaded("C:\\a\\liblthasp.dll", true, 193);
+    const nlohmann::json report = nlohmann::json::parse(JsonReport(facts, Conclude(facts)));
+    EXPECT_TRUE(report["entryPoints"].is_null());
+    EXPECT_TRUE(report["query"]["status"].is_null());
+    EXPECT_EQ(report["query"]["asked"], false);
+    EXPECT_EQ(report["load"]["error"], 193);
+    EXPECT_EQ(report["verdict"]["case"], "runtimeNotLoaded");
+}
+
+TEST(TextReport, EndsEveryLineWithCrLfAndCarriesTheNumberAndThePath)
+{
+    const DiagnosisFacts facts = Loaded(Answered({4242}));
+    const std::string text = TextReport(facts, Conclude(facts));
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
+    }
+    EXPECT_NE(text.find("对话框显示：编号 4242"), std::string::npos) << text;
+    EXPECT_NE(text.find("C:\\岚拓\\KeyvaneDiag.exe"), std::string::npos);
+    EXPECT_NE(text.find("4242（0x00001092）"), std::string::npos);
+    EXPECT_NE(text.find("退出码：0"), std::string::npos);
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    DiagCommand command;
+    const char* unknownOption;
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CommandLineCase kCommandLineCases[] = {
+    {"no_option", {}, DiagCommand::TextReport, ""},
+    {"json", {"--json"}, DiagCommand::JsonReport, ""},
+    {"help", {"--help"}, DiagCommand::Help, ""},
+    {"help_wins_over_json", {"--json", "--help"}, DiagCommand::Help, ""},
+    {"unknown_option", {"--jsn"}, DiagCommand::UnknownOption, "--jsn"},
+    {"unknown_behind_a_known_one", {"--json", "-x"}, DiagCommand::UnknownOption, "-x"},
+    {"unknown_in_front_of_help", {"/?", "--help"}, DiagCommand::UnknownOption, "/?"},
+    {"options_are_case_sensitive", {"--JSON"}, DiagCommand::UnknownOption, "--JSON"},
+    {"empty_argument", {""}, DiagCommand::UnknownOption, ""},
+};
+
+class CommandLines : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLines, SelectTheReportTheUsageOrTheError)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(GetParam().arguments);
+    EXPECT_EQ(parsed.command, GetParam().command);
+    EXPECT_EQ(parsed.unknownOption, GetParam().unknownOption);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases),
+                         [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,38 @@
+// The one decision both programs make: a number only for exactly one identifier.
+#include <gtest/gtest.h>
+
+#include "keyid/KeyIdRefresh.h"
+
+namespace {
+
+struct VerdictCase {
+    const char* name;
+    KeyIdList keyIds;
+    KeyIdVerdict verdict;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const VerdictCase kVerdictCases[] = {
+    {"no_identifier", {}, KeyIdVerdict::NoKey},
+    {"one_identifier", {777}, KeyIdVerdict::OneKey},
+    {"largest_identifier", {4294967295u}, KeyIdVerdict::OneKey},
+    {"two_identifiers", {111, 222}, KeyIdVerdict::SeveralKeys},
+    {"same_identifier_twice", {111, 111}, KeyIdVerdict::SeveralKeys},
+    {"three_identifiers", {1, 2, 3}, KeyIdVerdict::SeveralKeys},
+};
+
+class DecideWhatToShowTable : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(DecideWhatToShowTable, ShowsANumberForExactlyOneIdentifier)
+{
+    EXPECT_EQ(DecideWhatToShow(GetParam().keyIds), GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DecideWhatToShowTable, testing::ValuesIn(kVerdictCases),
+                         [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+} // namespace
