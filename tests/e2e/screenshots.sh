@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's pictures: the dialog with one key and the information message, on a Wine desktop
 # (which draws the captions and, with fonts-wine, the caption buttons that bare Xvfb leaves
-# out), cropped to the window with a small margin; at 96 DPI and at 144 DPI.
-# Checks that the window was found and that the picture is not blank. Changes the prefix's
+# out), the window active, cropped to the window with a small margin; at 96 DPI and at 144 DPI.
+# Checks that the window was found and activated and that the picture is not blank. Changes the prefix's
 # LogPixels, so it runs alone (RUN_SERIAL); the prefix is set back to 96 DPI at the end.
 # usage: screenshots.sh BIN_DIR OUT_DIR
 set -euo pipefail
@@ -15,7 +15,7 @@ source "$here/../../scripts/xvfb.sh"
 use_test_display
 mkdir -p "$out"
 stage=$(mktemp -d)
-cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/e2e_activate_window.exe" "$stage/"
 
 # The caption buttons are glyphs of Wine's Marlett font; without it the close box is a letter.
 if [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
@@ -43,7 +43,22 @@ shoot() { # name keys
     kill "$runner" 2>/dev/null || true
     return 1
   fi
-  sleep 3 # let the dialog (and the message) open and draw
+  sleep 2 # let the dialog (and the message) open and draw
+  # A program started on the same desktop activates the window there.
+  local report="$stage/$name-active.txt" state
+  "$wine_run" explorer "/desktop=$desktop,$size" "$stage/e2e_activate_window.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
+  for _ in $(seq 1 50); do
+    [ -s "$report" ] && break
+    sleep 0.2
+  done
+  state=$(tr -d "\r" <"$report" 2>/dev/null || echo "no report")
+  if [ "$state" != active ]; then
+    echo "FAILED: $name: the window could not be activated ($state)"
+    "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
+    wait "$runner" 2>/dev/null || true
+    return 1
+  fi
+  sleep 1
   local full="$stage/$name-full.png" shot="$out/$name.png"
   import -window "$window" "$full"
   "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
