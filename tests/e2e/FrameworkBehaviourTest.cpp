@@ -95,7 +95,12 @@ TEST(FrameworkBehaviour, F1DoesNothing)
     for (HWND focus : {run.Control(kRereadButton), run.Control(kKeyIdField)}) {
         PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
         Settle(dialog);
-        PostKey(focus, VK_F1);
+        // Typed, so that the system's keyboard handling turns it into a help request.
+        INPUT strokes[2] = {};
+        strokes[0].type = strokes[1].type = INPUT_KEYBOARD;
+        strokes[0].ki.wVk = strokes[1].ki.wVk = VK_F1;
+        strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, strokes, sizeof(INPUT));
         Settle(dialog);
         EXPECT_TRUE(run.Process().Running()) << "F1 ended the program";
         EXPECT_EQ(ShownWindowsOf(run.Process().Id()), std::vector<HWND>{dialog}) << "F1 opened a window";
