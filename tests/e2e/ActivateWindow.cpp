@@ -1,7 +1,7 @@
 // Run on a Wine desktop beside Keyvane, for its pictures: activates the desktop's foreground
 // dialog again and writes what it found to the file named by its argument.
-// Wine draws a window on a desktop of its own with an inactive caption until an activation
-// happens after the desktop's X window took the keyboard focus: this is that activation.
+// On a Wine desktop in Xvfb the dialog is the foreground window yet drawn with an inactive
+// caption; an activation that really changes the foreground window draws it active.
 #include <windows.h>
 
 #include <cstdio>
