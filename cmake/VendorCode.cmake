@@ -4,6 +4,11 @@ set(KEYVANE_VENDOR_CODE_FILE "${PROJECT_SOURCE_DIR}/config/demo-vendor-code.txt"
 
 include(${CMAKE_CURRENT_LIST_DIR}/VendorCodeRead.cmake)
 
-keyvane_read_vendor_code("${KEYVANE_VENDOR_CODE_FILE}" KEYVANE_VENDOR_CODE)
+# A file once given stays in this build tree's cache until it is replaced or removed.
+string(CONCAT cached_setting_hint
+  "KEYVANE_VENDOR_CODE_FILE is kept in the CMake cache of ${CMAKE_BINARY_DIR}: give another file "
+  "with -DKEYVANE_VENDOR_CODE_FILE=<file>, or go back to the demo code with -UKEYVANE_VENDOR_CODE_FILE "
+  "(for example: cmake --preset windows -UKEYVANE_VENDOR_CODE_FILE).")
+keyvane_read_vendor_code("${KEYVANE_VENDOR_CODE_FILE}" KEYVANE_VENDOR_CODE "${cached_setting_hint}")
 # The stand-in runtime accepts only the demo code, so tests prove the configured code arrives unchanged.
 keyvane_read_vendor_code("${PROJECT_SOURCE_DIR}/config/demo-vendor-code.txt" KEYVANE_DEMO_VENDOR_CODE)

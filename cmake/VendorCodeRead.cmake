@@ -1,10 +1,14 @@
-# keyvane_read_vendor_code(<file> <out_var>): the 984-character Base64 vendor code held in a
-# file; lines starting with '#' are comments and white space is not part of the code. Stops
-# with a message when the file is missing or holds anything else.
+# keyvane_read_vendor_code(<file> <out_var> [<hint>]): the 984-character Base64 vendor code held
+# in a file; lines starting with '#' are comments and white space is not part of the code. Stops
+# with a message, followed by the hint, when the file is missing or holds anything else.
 function(keyvane_read_vendor_code file out_var)
+  set(hint "")
+  if(ARGC GREATER 2)
+    set(hint "\n${ARGV2}")
+  endif()
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "Vendor code file not found: ${file}\n"
-                        "Set KEYVANE_VENDOR_CODE_FILE to a file that holds the 984-character Base64 vendor code.")
+                        "Set KEYVANE_VENDOR_CODE_FILE to a file that holds the 984-character Base64 vendor code.${hint}")
   endif()
   file(STRINGS "${file}" lines)
   set(code "")
@@ -17,7 +21,7 @@ function(keyvane_read_vendor_code file out_var)
   string(LENGTH "${code}" length)
   if(NOT length EQUAL 984 OR NOT code MATCHES "^[A-Za-z0-9+/]+=?=?$")
     message(FATAL_ERROR "Invalid vendor code: ${file} must hold exactly 984 Base64 characters "
-                        "(A-Z a-z 0-9 + / and trailing '='); it holds ${length} characters of that text.")
+                        "(A-Z a-z 0-9 + / and trailing '='); it holds ${length} characters of that text.${hint}")
   endif()
   if(NOT CMAKE_SCRIPT_MODE_FILE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")

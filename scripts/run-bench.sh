@@ -13,17 +13,18 @@ json=$(mktemp)
 build/bench/bench/answer_parsing_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
   --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 
-cmake --preset windows -DKEYVANE_BENCH=ON >/dev/null
-cmake --build --preset windows --target Keyvane standin_runtime minimal_dialog startup_timer
-export KEYVANE_WINEPREFIX="$repo/build/windows/bench-prefix" WINEPREFIX="$repo/build/windows/bench-prefix"
+# A Windows build tree of its own, so that build/windows stays as its preset configures it.
+cmake --preset windows-bench >/dev/null
+cmake --build --preset windows-bench --target Keyvane standin_runtime minimal_dialog startup_timer
+export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
 scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 stage=$(mktemp -d)
 trap 'rm -rf "$stage" "$json"' EXIT
-cp build/windows/bin/Keyvane.exe build/windows/bin/liblthasp.dll build/windows/bin/minimal_dialog.exe build/windows/bin/startup_timer.exe "$stage/"
+cp build/windows-bench/bin/Keyvane.exe build/windows-bench/bin/liblthasp.dll build/windows-bench/bin/minimal_dialog.exe build/windows-bench/bin/startup_timer.exe "$stage/"
 source scripts/xvfb.sh
 start_private_xvfb
 startup=$(scripts/wine-run.sh "$stage/startup_timer.exe" 21 "Z:${stage//\//\\}\\Keyvane.exe" "Z:${stage//\//\\}\\minimal_dialog.exe")
-size=$(stat -c %s build/windows/bin/Keyvane.exe)
+size=$(stat -c %s build/windows-bench/bin/Keyvane.exe)
 
 python3 - "$json" "$size" "$startup" >docs/benchmark.md <<'PY'
 import datetime, json, platform, sys

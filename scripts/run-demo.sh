@@ -6,13 +6,15 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/install-deps.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows --target Keyvane standin_runtime
+# A build tree of its own, always with the demo vendor code (which the stand-in accepts) unless
+# KEYVANE_VENDOR_CODE_FILE names another.
+cmake --preset demo ${KEYVANE_VENDOR_CODE_FILE:+"-DKEYVANE_VENDOR_CODE_FILE=$KEYVANE_VENDOR_CODE_FILE"} >/dev/null
+cmake --build --preset demo
 
-demo=build/windows/demo
+demo=build/demo/run
 mkdir -p "$demo"
-cp build/windows/bin/Keyvane.exe build/windows/bin/liblthasp.dll "$demo/"
-export WINEPREFIX="$repo/build/windows/demo-prefix"
+cp build/demo/bin/Keyvane.exe build/demo/bin/liblthasp.dll "$demo/"
+export WINEPREFIX="$repo/build/wineprefix"
 export KEYVANE_WINEPREFIX="$WINEPREFIX"
 scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 

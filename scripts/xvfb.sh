@@ -1,4 +1,5 @@
-# Sourced: starts a private Xvfb server and exports DISPLAY; stops it when the shell exits.
+# Sourced. start_private_xvfb: starts a private Xvfb server and exports DISPLAY; stops it when
+# the shell exits.
 start_private_xvfb() {
   local number
   for number in $(seq 90 190); do
@@ -18,4 +19,12 @@ start_private_xvfb() {
   done
   echo "no free X display number" >&2
   return 1
+}
+
+# Sourced by test scripts: under ctest without a DISPLAY, the x_display fixture's private Xvfb.
+use_test_display() {
+  if [ -z "${DISPLAY:-}" ] && [ -n "${KEYVANE_DISPLAY_FILE:-}" ] && [ -s "$KEYVANE_DISPLAY_FILE" ]; then
+    read -r DISPLAY _ <"$KEYVANE_DISPLAY_FILE"
+    export DISPLAY
+  fi
 }

@@ -111,6 +111,9 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     void SetFont(class CFont* pFont, BOOL bRedraw = TRUE);
+    // Centres the window on pAlternateOwner, else on its owner when that is shown, else on the
+    // work area of its monitor; a child window centres in its parent. Kept inside the work area.
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
 
     // Routes one window message through the message map; TRUE when a handler took it.
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
@@ -194,6 +197,11 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Runs OnInitDialog, then centres a dialog that its template does not show and that
+    // OnInitDialog neither showed nor moved.
+    BOOL HandleInitDialog();
+
+    bool m_bTemplateVisible = false;
 };
 
 // ---- Threads and the application ------------------------------------------------------------

@@ -1,5 +1,28 @@
 #include "afxdialogex.h"
 
+#include <cstring>
+
+namespace {
+
+// The style that a dialog template gives its window, from either template format.
+DWORD TemplateStyle(HINSTANCE resources, LPCTSTR name)
+{
+    HRSRC resource = ::FindResource(resources, name, RT_DIALOG);
+    HGLOBAL loaded = resource != nullptr ? ::LoadResource(resources, resource) : nullptr;
+    const auto* words = static_cast<const WORD*>(loaded != nullptr ? ::LockResource(loaded) : nullptr);
+    if (words == nullptr || ::SizeofResource(resources, resource) < sizeof(DLGTEMPLATE)) {
+        return 0;
+    }
+    // An extended template starts with version 1 and 0xFFFF, then the help id, the extended
+    // style and the style; a plain one starts with the style.
+    const bool extended = words[0] == 1 && words[1] == 0xFFFF;
+    DWORD style = 0;
+    std::memcpy(&style, words + (extended ? 6 : 0), sizeof style);
+    return style;
+}
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, &CDialog::OnOK)
     ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
@@ -14,6 +37,7 @@ INT_PTR CDialog::DoModal()
 {
     HINSTANCE resources = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
     HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->GetSafeHwnd() : nullptr;
+    m_bTemplateVisible = (TemplateStyle(resources, m_lpszTemplateName) & WS_VISIBLE) != 0;
     return ::DialogBoxParam(resources, m_lpszTemplateName, owner, &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -24,7 +48,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
         auto* dialog = reinterpret_cast<CDialog*>(lParam);
         SetWindowLongPtr(hWnd, DWLP_USER, lParam);
         dialog->m_hWnd = hWnd;
-        return dialog->OnInitDialog();
+        return dialog->HandleInitDialog();
     }
     auto* dialog = reinterpret_cast<CDialog*>(GetWindowLongPtr(hWnd, DWLP_USER));
     if (dialog == nullptr) {
@@ -41,6 +65,19 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPA
     }
     SetWindowLongPtr(hWnd, DWLP_MSGRESULT, result);
     return TRUE;
+}
+
+BOOL CDialog::HandleInitDialog()
+{
+    RECT before = {};
+    ::GetWindowRect(m_hWnd, &before);
+    const BOOL result = OnInitDialog();
+    RECT after = {};
+    ::GetWindowRect(m_hWnd, &after);
+    if (!m_bTemplateVisible && !::IsWindowVisible(m_hWnd) && ::EqualRect(&before, &after)) {
+        CenterWindow();
+    }
+    return result;
 }
 
 BOOL CDialog::OnInitDialog()

@@ -217,6 +217,23 @@ TEST(KeyvaneDialog, FieldCanBeSelectedButNotChanged)
     EXPECT_EQ(end, 4u);
 }
 
+// A point of the caption's close box, as the window's own hit test finds it; x is -1 when none.
+POINT CloseBoxPoint(HWND dialog)
+{
+    RECT window = {};
+    GetWindowRect(dialog, &window);
+    for (int y = window.top; y < window.top + 40; ++y) {
+        for (int x = window.right - 1; x > window.right - 60; --x) {
+            DWORD_PTR hit = HTNOWHERE;
+            SendMessageTimeoutW(dialog, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, 5000, &hit);
+            if (hit == HTCLOSE) {
+                return {x - 3, y + 3};
+            }
+        }
+    }
+    return {-1, -1};
+}
+
 struct CloseCase {
     const char* name;
     std::function<void(KeyvaneRun&)> close;
@@ -235,6 +252,41 @@ const CloseCase kCloseCases[] = {
          PostMessageW(run.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(run.Control(1167)), TRUE);
          Settle(run.Dialog());
          PostKey(run.Control(1167), VK_ESCAPE);
+     }},
+    {"alt_f4",
+     [](KeyvaneRun& run) {
+         const UINT scanCode = MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC);
+         const LPARAM withAlt = 1 | (scanCode << 16) | (1 << 29);
+         PostMessageW(run.Control(1166), WM_SYSKEYDOWN, VK_F4, withAlt);
+         PostMessageW(run.Control(1166), WM_SYSKEYUP, VK_F4, withAlt | (3u << 30));
+     }},
+    {"system_menu_close",
+     [](KeyvaneRun& run) {
+         // Alt+Space opens the system menu; its Close item's mnemonic is C.
+         PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_KEYMENU, L' ');
+         ASSERT_TRUE(WaitUntil([&] {
+             const HWND menu = FindWindowW(L"#32768", nullptr);
+             return menu != nullptr && IsWindowVisible(menu);
+         })) << "the system menu did not open";
+         Settle(run.Dialog());
+         // The menu's own loop reads the keyboard: the key goes in as typed.
+         INPUT strokes[2] = {};
+         strokes[0].type = strokes[1].type = INPUT_KEYBOARD;
+         strokes[0].ki.wVk = strokes[1].ki.wVk = 'C';
+         strokes[1].ki.dwFlags = KEYEVENTF_KEYUP;
+         SendInput(2, strokes, sizeof(INPUT));
+     }},
+    {"click_on_the_close_box",
+     [](KeyvaneRun& run) {
+         // Bare Xvfb shows no caption to click: the window gets the press and release that a
+         // click on its close box brings, and tracks them itself.
+         const POINT closeBox = CloseBoxPoint(run.Dialog());
+         ASSERT_NE(closeBox.x, -1) << "the caption has no close box";
+         SetCursorPos(closeBox.x, closeBox.y);
+         POINT inClient = closeBox;
+         ScreenToClient(run.Dialog(), &inClient);
+         PostMessageW(run.Dialog(), WM_NCLBUTTONDOWN, HTCLOSE, MAKELPARAM(closeBox.x, closeBox.y));
+         PostMessageW(run.Dialog(), WM_LBUTTONUP, 0, MAKELPARAM(inClient.x, inClient.y));
      }},
 };
 

@@ -9,7 +9,7 @@ wine_run="$here/../../scripts/wine-run.sh"
 export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
 
 set_dpi() {
-  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   # The display resolution is read when the server starts: let it end, saving the registry.
   /usr/lib/wine/wineserver64 -w
 }

@@ -1,34 +1,91 @@
 #!/usr/bin/env bash
-# Screenshots of the dialog with one key and of the information message, as test artifacts.
-# A Wine desktop window draws the captions that bare Xvfb would leave out.
-# usage: screenshots.sh BIN_DIR ARTIFACT_DIR
+# The README's pictures: the dialog with one key and the information message, on a Wine desktop
+# (which draws the captions and, with fonts-wine, the caption buttons that bare Xvfb leaves
+# out), the window active, cropped to the window with a small margin; at 96 DPI and at 144 DPI.
+# Checks that the window was found and activated and that the picture is not blank. Changes the prefix's
+# LogPixels, so it runs alone (RUN_SERIAL); the prefix is set back to 96 DPI at the end.
+# usage: screenshots.sh BIN_DIR OUT_DIR
 set -euo pipefail
-bin=${1:?usage: screenshots.sh BIN_DIR ARTIFACT_DIR}
-artifacts=${2:?}
+bin=${1:?usage: screenshots.sh BIN_DIR OUT_DIR}
+out=${2:?}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
-mkdir -p "$artifacts"
+source "$here/../../scripts/xvfb.sh"
+use_test_display
+mkdir -p "$out"
 stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/e2e_activate_window.exe" "$stage/"
+
+# The caption buttons are glyphs of Wine's Marlett font; without it the close box is a letter.
+if [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
+  echo "fonts-wine is missing: the caption buttons would show as letters (bash scripts/install-deps.sh)"
+  exit 1
+fi
+
+set_dpi() {
+  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  # The display resolution is read when the server starts: let it end, saving the registry.
+  /usr/lib/wine/wineserver64 -w
+}
+trap 'set_dpi 96; rm -rf "$stage"' EXIT
 
 shoot() { # name keys
-  local name=$1 keys=$2 desktop="kv-$1"
-  LTHASP_STANDIN_KEYS=$keys "$wine_run" explorer "/desktop=$desktop,480x240" "$stage/Keyvane.exe" &
-  local runner=$!
-  local window=""
+  local name=$1 keys=$2 desktop="kv-$1" size=900x600
+  LTHASP_STANDIN_KEYS=$keys "$wine_run" explorer "/desktop=$desktop,$size" "$stage/Keyvane.exe" &
+  local runner=$! window=""
   for _ in $(seq 1 100); do
-    window=$(xdotool search --name "$desktop - Wine" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    window=$(xdotool search --name "^$desktop - " 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.2
   done
-  [ -n "$window" ] || { echo "no Wine desktop window for $name"; kill "$runner"; return 1; }
-  sleep 2.5 # let the dialog (and the message) draw
-  import -window "$window" "$artifacts/$name.png"
+  if [ -z "$window" ]; then
+    echo "FAILED: no Wine desktop window for $name"
+    kill "$runner" 2>/dev/null || true
+    return 1
+  fi
+  sleep 2 # let the dialog (and the message) open and draw
+  # A program started on the same desktop activates the window there.
+  local report="$stage/$name-active.txt" state
+  "$wine_run" explorer "/desktop=$desktop,$size" "$stage/e2e_activate_window.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
+  for _ in $(seq 1 50); do
+    [ -s "$report" ] && break
+    sleep 0.2
+  done
+  state=$(tr -d "\r" <"$report" 2>/dev/null || echo "no report")
+  if [ "$state" != active ]; then
+    echo "FAILED: $name: the window could not be activated ($state)"
+    "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
+    wait "$runner" 2>/dev/null || true
+    return 1
+  fi
+  sleep 1
+  local full="$stage/$name-full.png" shot="$out/$name.png"
+  import -window "$window" "$full"
   "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
-  wait "$runner" || true
-  echo "screenshot: $artifacts/$name.png"
+  wait "$runner" 2>/dev/null || true
+
+  # Cropped to what differs from the desktop's plain background, with a margin of it.
+  local background
+  background=$(convert "$full" -format '%[pixel:p{0,0}]' info:)
+  convert "$full" -fuzz 3% -trim +repage -bordercolor "$background" -border 12 "$shot"
+  local width height colours
+  read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
+  if [ "$width" -ge 900 ] || [ "$height" -ge 600 ] || [ "$width" -lt 200 ] || [ "$height" -lt 100 ]; then
+    echo "FAILED: $name: no window on the desktop, or more than one ($width x $height after cropping)"
+    return 1
+  fi
+  if [ "$colours" -lt 32 ]; then
+    echo "FAILED: $name: the picture is nearly blank ($colours colours)"
+    return 1
+  fi
+  echo "picture: $shot ($width x $height)"
 }
 
-shoot dialog-one-key 27182818
-shoot message-no-key ""
+failed=0
+set_dpi 96
+shoot dialog-one-key 27182818 || failed=1
+shoot message-no-key "" || failed=1
+set_dpi 144
+shoot dialog-one-key-144dpi 27182818 || failed=1
+shoot message-no-key-144dpi "" || failed=1
+exit "$failed"

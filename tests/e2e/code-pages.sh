@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Keyvane under other ANSI code pages. A Wine program takes its page from the Unix locale it
+# inherits, which a Windows program cannot set for its children: the end-to-end program runs
+# once per locale.
+# usage: code-pages.sh E2E_FRAMEWORK_TESTS_EXE
+set -euo pipefail
+tests_exe=${1:?usage: code-pages.sh E2E_FRAMEWORK_TESTS_EXE}
+here=$(cd "$(dirname "$0")" && pwd)
+wine_run="$here/../../scripts/wine-run.sh"
+export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+log_dir=$(mktemp -d)
+trap 'rm -rf "$log_dir"' EXIT
+
+failed=0
+#   locale       ANSI code page
+for row in "zh_CN.UTF-8 936" "en_US.UTF-8 1252" "ja_JP.UTF-8 932"; do
+  read -r locale page <<<"$row"
+  log="$log_dir/$page.log"
+  if KEYVANE_LC_ALL=$locale KEYVANE_EXPECTED_CODE_PAGE=$page "$wine_run" "$tests_exe" --gtest_filter='AnsiCodePage.*' >"$log" 2>&1; then
+    echo "ok: $locale, code page $page"
+  else
+    echo "FAILED: $locale, code page $page"
+    cat "$log"
+    failed=1
+  fi
+done
+exit "$failed"
