@@ -2,20 +2,7 @@
 
 #include <windows.h>
 
-namespace {
-
-std::wstring Widen(const std::string& text, UINT codePage)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-} // namespace
+#include "runtime/AnsiCodePage.h"
 
 std::string Utf8FromWide(const std::wstring& text)
 {
@@ -30,10 +17,10 @@ std::string Utf8FromWide(const std::wstring& text)
 
 std::wstring WideFromUtf8(const std::string& text)
 {
-    return Widen(text, CP_UTF8);
+    return WidenFromCodePage(text, CP_UTF8);
 }
 
 std::string Utf8FromAnsi(const std::string& text)
 {
-    return Utf8FromWide(Widen(text, CP_ACP));
+    return Utf8FromWide(WidenFromCodePage(text, CP_ACP));
 }

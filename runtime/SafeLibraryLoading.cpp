@@ -48,14 +48,7 @@ const LoaderSearchFunctions& SearchFunctions()
 // The folder of a library path, as wide text for AddDllDirectory; empty when it has none.
 std::wstring FolderOf(const std::string& path)
 {
-    const std::string folder = AppPathFromModulePath(ExeDir, path, IsAnsiLeadByte);
-    if (folder.empty()) {
-        return {};
-    }
-    const int length = MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()), wide.data(), length);
-    return wide;
+    return WidenFromCodePage(AppPathFromModulePath(ExeDir, path, IsAnsiLeadByte), CP_ACP);
 }
 
 void NTAPI RestrictLibrarySearchAtStart(PVOID, DWORD reason, PVOID)

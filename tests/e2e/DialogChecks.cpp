@@ -30,4 +30,18 @@ void ExpectClosesCleanly(KeyvaneRun& run)
     EXPECT_EQ(exitCode, 0u) << "the process did not end cleanly";
 }
 
+void ExpectNumberOrMessageThenClose(KeyvaneRun& run, const wchar_t* number)
+{
+    ASSERT_NE(run.WaitForDialog(), nullptr) << "no dialog; the program ended: " << !run.Process().Running();
+    if (number == nullptr) {
+        const HWND box = run.WaitForMessageBox(20000);
+        ExpectInsertOneKeyMessage(run, box);
+        DismissMessage(run, box);
+    }
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
+    EXPECT_EQ(WindowText(run.Control(1167)), number != nullptr ? number : L"");
+    EXPECT_TRUE(run.OwnedMessageBoxes().empty());
+    ExpectClosesCleanly(run);
+}
+
 } // namespace e2e

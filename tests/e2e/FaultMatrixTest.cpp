@@ -83,17 +83,10 @@ TEST_P(FaultMatrix, ShowsTheNumberOrTheMessageAndClosesCleanly)
     KeyvaneRun run(c.launch, L"fault");
     ASSERT_TRUE(run.Process().Started()) << "the program could not be started: error " << run.Process().StartError()
                                      << (wintest::FileExists(run.Tree().Path(c.launch.executable)) ? "" : " (not copied)");
-    ASSERT_NE(run.WaitForDialog(), nullptr) << "no dialog; the program ended: " << !run.Process().Running();
-
-    if (c.number == nullptr) {
-        const HWND box = run.WaitForMessageBox(20000);
-        ExpectInsertOneKeyMessage(run, box);
-        DismissMessage(run, box);
+    ExpectNumberOrMessageThenClose(run, c.number);
+    if (HasFatalFailure()) {
+        return;
     }
-    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
-    EXPECT_EQ(WindowText(run.Control(1167)), c.number != nullptr ? c.number : L"");
-    EXPECT_TRUE(run.OwnedMessageBoxes().empty());
-    ExpectClosesCleanly(run);
     if (c.loads >= 0) {
         EXPECT_EQ(run.CountLog("load"), c.loads) << ::testing::PrintToString(run.RuntimeLog());
     }

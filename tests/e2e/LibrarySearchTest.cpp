@@ -89,15 +89,10 @@ TEST_P(LibrarySearch, RunsOnlyTheRuntimesOwnCode)
     const SearchCase& c = GetParam();
     KeyvaneRun run(c.launch, L"search");
     ASSERT_TRUE(run.Process().Started()) << "the program could not be started: error " << run.Process().StartError();
-    ASSERT_NE(run.WaitForDialog(), nullptr) << "no dialog; the program ended: " << !run.Process().Running();
-    if (c.number == nullptr) {
-        const HWND box = run.WaitForMessageBox(20000);
-        ExpectInsertOneKeyMessage(run, box);
-        DismissMessage(run, box);
+    ExpectNumberOrMessageThenClose(run, c.number);
+    if (HasFatalFailure()) {
+        return;
     }
-    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
-    EXPECT_EQ(WindowText(run.Control(1167)), c.number != nullptr ? c.number : L"");
-    ExpectClosesCleanly(run);
 
     const std::string log = ::testing::PrintToString(run.RuntimeLog());
     EXPECT_EQ(run.CountLog("helper planted load"), 0) << "planted code ran in the program: " << log;
