@@ -24,13 +24,6 @@ std::string Candidate(const std::string& directory, const char* tail)
     return directory.empty() ? std::string() : directory + tail;
 }
 
-template <typename Entry>
-Entry BindExport(HMODULE module, const char* name)
-{
-    // Through the generic function type, which GCC lets convert to any other without a warning.
-    return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 } // namespace
 
 std::string KeyRuntimeBesideExecutable()
@@ -69,12 +62,12 @@ bool LoadKeyRuntimeFrom(const std::string& path, DWORD* loadError)
     if (g_hKeyRuntime == nullptr) {
         return false;
     }
-    g_keyRuntimeApi.hasp_login = BindExport<void*>(g_hKeyRuntime, "hasp_login");
-    g_keyRuntimeApi.hasp_logout = BindExport<void*>(g_hKeyRuntime, "hasp_logout");
-    g_keyRuntimeApi.hasp_read = BindExport<void*>(g_hKeyRuntime, "hasp_read");
-    g_keyRuntimeApi.hasp_write = BindExport<void*>(g_hKeyRuntime, "hasp_write");
-    g_keyRuntimeApi.hasp_get_info = BindExport<HaspGetInfoEntry>(g_hKeyRuntime, "hasp_get_info");
-    g_keyRuntimeApi.hasp_free = BindExport<HaspFreeEntry>(g_hKeyRuntime, "hasp_free");
+    g_keyRuntimeApi.hasp_login = FindExport<void*>(g_hKeyRuntime, "hasp_login");
+    g_keyRuntimeApi.hasp_logout = FindExport<void*>(g_hKeyRuntime, "hasp_logout");
+    g_keyRuntimeApi.hasp_read = FindExport<void*>(g_hKeyRuntime, "hasp_read");
+    g_keyRuntimeApi.hasp_write = FindExport<void*>(g_hKeyRuntime, "hasp_write");
+    g_keyRuntimeApi.hasp_get_info = FindExport<HaspGetInfoEntry>(g_hKeyRuntime, "hasp_get_info");
+    g_keyRuntimeApi.hasp_free = FindExport<HaspFreeEntry>(g_hKeyRuntime, "hasp_free");
     g_pKeyRuntime = &g_keyRuntimeApi;
     g_bKeyRuntimeLoaded = true;
     return true;

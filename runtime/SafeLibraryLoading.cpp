@@ -19,13 +19,6 @@ struct LoaderSearchFunctions {
     bool Complete() const { return setDefaultDllDirectories && addDllDirectory && removeDllDirectory; }
 };
 
-template <typename Entry>
-Entry FindEntry(HMODULE module, const char* name)
-{
-    // Through the generic function type, which GCC lets convert to any other without a warning.
-    return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 const LoaderSearchFunctions& SearchFunctions()
 {
     static const LoaderSearchFunctions functions = [] {
@@ -36,9 +29,9 @@ const LoaderSearchFunctions& SearchFunctions()
 #endif
         // kernel32 is in every process already: a handle, not a load.
         if (const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll")) {
-            found.setDefaultDllDirectories = FindEntry<SetDefaultDllDirectoriesEntry>(kernel32, "SetDefaultDllDirectories");
-            found.addDllDirectory = FindEntry<AddDllDirectoryEntry>(kernel32, "AddDllDirectory");
-            found.removeDllDirectory = FindEntry<RemoveDllDirectoryEntry>(kernel32, "RemoveDllDirectory");
+            found.setDefaultDllDirectories = FindExport<SetDefaultDllDirectoriesEntry>(kernel32, "SetDefaultDllDirectories");
+            found.addDllDirectory = FindExport<AddDllDirectoryEntry>(kernel32, "AddDllDirectory");
+            found.removeDllDirectory = FindExport<RemoveDllDirectoryEntry>(kernel32, "RemoveDllDirectory");
         }
         return found;
     }();

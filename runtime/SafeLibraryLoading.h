@@ -5,6 +5,14 @@
 
 #include <string>
 
+// The export of that name as the given entry type; null when the module lacks it.
+template <typename Entry>
+Entry FindExport(HMODULE module, const char* name)
+{
+    // Through the generic function type, which GCC lets convert to any other without a warning.
+    return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // Takes the current directory and PATH out of the process's library search: through
 // SetDefaultDllDirectories where the loader has it, else by SetDllDirectoryW(L"") (which takes out
 // the current directory). Runs by itself when the process starts; calling it again does nothing.

@@ -2,11 +2,10 @@
 // attacker plants in the current directory or on PATH.
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 
 #include "standin/StandInHelper.h"
-#include "standin/StandInSettings.h"
+#include "standin/StandInLog.h"
 
 namespace {
 
@@ -17,16 +16,6 @@ const char kKeyId[] = STANDIN_HELPER_PLANTED_KEY_ID;
 const char kWhich[] = "genuine";
 const char kKeyId[] = STANDIN_HELPER_GENUINE_KEY_ID;
 #endif
-
-void Record(const std::string& line)
-{
-    char logPath[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableA(STANDIN_LOG_VARIABLE, logPath, sizeof logPath);
-    if (length == 0 || length >= sizeof logPath) {
-        return;
-    }
-    std::ofstream(logPath, std::ios::app | std::ios::binary) << line << '\n';
-}
 
 } // namespace
 

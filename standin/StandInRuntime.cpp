@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "standin/StandInLog.h"
 #include "standin/StandInSettings.h"
 #if defined(STANDIN_IMPORTS_HELPER) || defined(STANDIN_LOADS_HELPER)
 #include "standin/StandInHelper.h"
@@ -25,31 +26,6 @@ const char kDemoVendorCode[] = STANDIN_DEMO_VENDOR_CODE;
 
 std::map<char*, unsigned> g_liveAnswers; // answer -> its sequence number
 [[maybe_unused]] unsigned g_answerCount = 0;
-
-bool ReadSetting(const char* name, std::string& value)
-{
-    char buffer[32768];
-    SetLastError(ERROR_SUCCESS); // an empty variable returns 0 and leaves the last error as it was
-    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
-        return false;
-    }
-    if (length >= sizeof buffer) {
-        return false;
-    }
-    value.assign(buffer, length);
-    return true;
-}
-
-void Record(const std::string& line)
-{
-    std::string logPath;
-    if (!ReadSetting(STANDIN_LOG_VARIABLE, logPath) || logPath.empty()) {
-        return;
-    }
-    std::ofstream log(logPath, std::ios::app | std::ios::binary);
-    log << line << '\n';
-}
 
 bool ReadWholeFile(const std::string& path, std::string& content)
 {
