@@ -235,4 +235,28 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
     }
 }
 
+// The buffer holds MAX_PATH UTF-16 units with the NUL: a path of 259 units is read whole, though
+// in GBK these Chinese folders are far longer than 259 bytes. (One of 260, which CreateProcess
+// cannot start, is long-path.sh's.)
+TEST(RuntimeLocator, ReadsAPathOf259UnitsWhole)
+{
+    TempTree tree(L"length");
+    const std::wstring name = L"probe.exe";
+    // Folders of Chinese characters, then one of letters that makes the length exact.
+    std::size_t length = tree.Root().size() + 1 + name.size();
+    std::wstring folders;
+    while (length + 61 + 1 < MAX_PATH - 1) {
+        folders += std::wstring(60, L'\u957F') + L"\\";
+        length += 61;
+    }
+    folders += std::wstring(MAX_PATH - 1 - length - 1, L'x') + L"\\";
+    const std::wstring probe = folders + name;
+    ASSERT_EQ(tree.Path(probe).size(), MAX_PATH - 1u);
+    ASSERT_GT(Narrow(tree.Path(probe), 936).size(), MAX_PATH - 1u);
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, folders + L"liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, probe);
+    EXPECT_EQ(run.values.at("exe_path"), Utf8(tree.Path(probe)) + " cut=0 qualified=1");
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
+}
+
 } // namespace
