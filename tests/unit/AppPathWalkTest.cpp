@@ -78,6 +78,8 @@ const WalkCase kWalkCases[] = {
     {"unit_with_low_byte_of_capital_a_is_no_a", u"D:\\Prod\\\u0141PPLICATION\\tool.exe", u"", u"D:\\Prod\\\u0141PPLICATION\\"},
     // A NUL is a unit like any other here; the full-path test refuses such a path.
     {"nul_inside_a_component", u"D:\\Prod\\appli\0cation\\tool.exe"sv, u"", u"D:\\Prod\\appli\0cation\\"sv},
+    {"application_and_a_nul_is_no_application_folder", u"D:\\Prod\\application\0\\tool.exe"sv, u"",
+     u"D:\\Prod\\application\0\\"sv},
 };
 
 class AppPathWalk : public testing::TestWithParam<WalkCase> {};
@@ -133,6 +135,15 @@ const QualifiedCase kQualifiedCases[] = {
     {"drive_relative", uR"(C:Keyvane.exe)", false},
     {"drive_relative_folder", uR"(C:x\Keyvane.exe)", false},
     {"drive_letter_without_colon", uR"(C\x\Keyvane.exe)", false},
+    {"drive_letter_without_colon_and_two_folders", uR"(C\x\y\Keyvane.exe)", false},
+    {"small_letter_without_colon_and_two_folders", uR"(x\s\h\Keyvane.exe)", false},
+    {"character_below_the_colon_after_the_letter", uR"(C.\Keyvane.exe)", false},
+    {"character_above_the_colon_after_the_letter", uR"(Cx\Keyvane.exe)", false},
+    {"slash_after_the_drive", uR"(C:/Keyvane.exe)", false},
+    // A view of "C:" alone, though a backslash follows it in memory.
+    {"drive_and_colon_alone", u"C:\\"sv.substr(0, 2), false},
+    {"root_relative_capital_name_then_two_folders", uR"(\Xserver\share\Keyvane.exe)", false},
+    {"root_relative_small_name_then_two_folders", uR"(\xserver\share\Keyvane.exe)", false},
     {"root_relative", uR"(\Keyvane\Keyvane.exe)", false},
     {"relative", uR"(application\dlls\x64\liblthasp.dll)", false},
     {"unc_server_without_share", uR"(\\server\)", false},
@@ -140,6 +151,8 @@ const QualifiedCase kQualifiedCases[] = {
     {"unc_share_without_its_backslash", uR"(\\server\share)", false},
     {"unc_empty_server", uR"(\\\share\x.exe)", false},
     {"unc_empty_share", uR"(\\server\\x.exe)", false},
+    {"unc_empty_server_with_folders_below", uR"(\\\share\tools\x.exe)", false},
+    {"unc_empty_share_with_folders_below", uR"(\\server\\tools\x.exe)", false},
     {"two_backslashes_alone", uR"(\\)", false},
     {"digit_is_no_drive_letter", uR"(1:\x.exe)", false},
     {"character_before_capital_a_is_no_drive_letter", uR"(@:\x.exe)", false},
