@@ -9,7 +9,7 @@
 #include "keyid/KeyIdRefresh.h"
 
 struct ExecutableFacts {
-    std::string path; // as GetModuleFileNameA read it, converted from the ANSI code page
+    std::string path; // as GetModuleFileNameW read it, in UTF-8
     bool cut = false;
     bool fullyQualified = false;
     unsigned ansiCodePage = 0;

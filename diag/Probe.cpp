@@ -10,7 +10,7 @@ ExecutableFacts ReadExecutable()
 {
     const ModuleFileName name = ReadModuleFileName(nullptr);
     ExecutableFacts facts;
-    facts.path = Utf8FromAnsi(name.path);
+    facts.path = Utf8FromWide(name.path);
     facts.cut = name.cut;
     facts.fullyQualified = name.fullyQualified;
     facts.ansiCodePage = GetACP();
@@ -50,17 +50,17 @@ DiagnosisFacts ProbeKeyRuntime()
 
     // The dialog's choice; the install-root candidate is also shown when the dialog skips it.
     const KeyRuntimeLocation location = LocateKeyRuntime();
-    facts.besideExecutable.path = Utf8FromAnsi(location.besideExecutable);
+    facts.besideExecutable.path = Utf8FromWide(location.besideExecutable);
     facts.besideExecutable.exists = location.besideExecutableExists;
     facts.besideExecutable.tried = location.besideExecutableExists;
-    const std::string underInstallRoot =
+    const std::wstring underInstallRoot =
         location.besideExecutableExists ? KeyRuntimeUnderInstallRoot() : location.underInstallRoot;
-    facts.underInstallRoot.path = Utf8FromAnsi(underInstallRoot);
+    facts.underInstallRoot.path = Utf8FromWide(underInstallRoot);
     facts.underInstallRoot.exists = !underInstallRoot.empty() && FileSystemEntryExists(underInstallRoot);
     facts.underInstallRoot.tried = !location.besideExecutableExists && !location.chosen.empty();
 
     // As LoadKeyRuntime does with what it located, keeping the loader's error number.
-    facts.load.path = Utf8FromAnsi(location.chosen);
+    facts.load.path = Utf8FromWide(location.chosen);
     if (!location.chosen.empty()) {
         facts.load.chosenExists = FileSystemEntryExists(location.chosen);
         DWORD error = ERROR_SUCCESS;

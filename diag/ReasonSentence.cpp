@@ -10,8 +10,11 @@ const unsigned long kBadExeFormat = 193;   // ERROR_BAD_EXE_FORMAT
 
 std::string WhyNothingWasFound(const DiagnosisFacts& facts)
 {
-    if (facts.executable.cut || !facts.executable.fullyQualified || facts.executable.path.empty()) {
-        return "程序自身的路径无法完整读取（被截断或不是完整路径），因此无法确定运行库的位置，对话框显示提示信息。";
+    if (facts.executable.cut) {
+        return "程序自身的路径超过 259 个字符，被截断，因此无法确定运行库的位置，对话框显示提示信息。";
+    }
+    if (!facts.executable.fullyQualified || facts.executable.path.empty()) {
+        return "程序自身的路径不是完整路径（不是 X:\\ 或 \\\\服务器\\共享\\ 形式），因此无法确定运行库的位置，对话框显示提示信息。";
     }
     if (facts.underInstallRoot.path.empty()) {
         return "程序旁边没有 liblthasp.dll，程序也不在安装目录（application 或 startup 文件夹）之下，因此找不到运行库，对话框显示提示信息。";

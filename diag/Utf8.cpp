@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include "runtime/AnsiCodePage.h"
-
 std::string Utf8FromWide(const std::wstring& text)
 {
     if (text.empty()) {
@@ -17,10 +15,11 @@ std::string Utf8FromWide(const std::wstring& text)
 
 std::wstring WideFromUtf8(const std::string& text)
 {
-    return WidenFromCodePage(text, CP_UTF8);
-}
-
-std::string Utf8FromAnsi(const std::string& text)
-{
-    return Utf8FromWide(WidenFromCodePage(text, CP_ACP));
+    if (text.empty()) {
+        return {};
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
 }

@@ -1,6 +1,6 @@
 #include "runtime/KeyRuntime.h"
 
-#include "runtime/AnsiCodePage.h"
+#include "runtime/Utf16Text.h"
 
 HMODULE GetCurrentModule()
 {
@@ -13,17 +13,19 @@ HMODULE GetCurrentModule()
 
 ModuleFileName ReadModuleFileName(HMODULE module)
 {
-    char buffer[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(module, buffer, MAX_PATH);
+    wchar_t buffer[MAX_PATH] = {};
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetModuleFileNameW(module, buffer, MAX_PATH);
     ModuleFileName name;
-    // A full buffer means the name was cut to fit (and may lack its NUL).
-    name.cut = length >= MAX_PATH;
-    name.path.assign(buffer, name.cut ? MAX_PATH : length);
-    name.fullyQualified = IsFullyQualifiedPath(name.path, IsAnsiLeadByte);
+    // A full buffer means the name was cut to fit (and may lack its NUL); newer systems also
+    // say so with ERROR_INSUFFICIENT_BUFFER.
+    name.cut = length >= MAX_PATH || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    name.path.assign(buffer, length >= MAX_PATH ? MAX_PATH : length);
+    name.fullyQualified = IsFullyQualifiedPath(AsUtf16(name.path));
     return name;
 }
 
-std::string GetAppPath(PathKind kind)
+std::wstring GetAppPath(PathKind kind)
 {
     const ModuleFileName name = ReadModuleFileName(kind == ExeDir ? nullptr : GetCurrentModule());
     // A directory cut out of a longer path, or taken from a path the loader would search for
@@ -31,5 +33,5 @@ std::string GetAppPath(PathKind kind)
     if (name.path.empty() || name.cut || !name.fullyQualified) {
         return {};
     }
-    return AppPathFromModulePath(kind, name.path, IsAnsiLeadByte);
+    return AsWide(AppPathFromModulePath(kind, AsUtf16(name.path)));
 }

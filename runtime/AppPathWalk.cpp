@@ -1,103 +1,92 @@
 #include "runtime/AppPathWalk.h"
 
-#include <vector>
-
 namespace {
 
-char AsciiLower(char c)
+// Only the 26 ASCII capitals fold: a caseless comparison of other letters would let look-alikes
+// (U+017F "ſ" folds to "s" in Unicode) name an install folder.
+char16_t AsciiLower(char16_t c)
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
 }
 
-// A double-byte character never equals a letter, whatever its second byte.
-bool EqualsAsciiCaseless(std::string_view text, std::string_view lowerCaseWord, LeadByteTest isLeadByte)
+bool EqualsAsciiCaseless(std::u16string_view text, std::u16string_view lowerCaseWord)
 {
     if (text.size() != lowerCaseWord.size()) {
         return false;
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (isLeadByte(static_cast<unsigned char>(text[i])) || AsciiLower(text[i]) != lowerCaseWord[i]) {
+        if (AsciiLower(text[i]) != lowerCaseWord[i]) {
             return false;
         }
     }
     return true;
 }
 
-// Positions of the backslashes that are characters of their own, in order. A lead byte takes
-// the byte after it, whatever that is; a lead byte at the very end (a cut path) stands alone.
-std::vector<std::size_t> SeparatorPositions(std::string_view path, LeadByteTest isLeadByte)
+bool IsInstallFolderName(std::u16string_view component)
 {
-    std::vector<std::size_t> separators;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (isLeadByte(static_cast<unsigned char>(path[i]))) {
-            ++i;
-        } else if (path[i] == '\\') {
-            separators.push_back(i);
-        }
-    }
-    return separators;
+    return EqualsAsciiCaseless(component, u"application") || EqualsAsciiCaseless(component, u"startup");
 }
 
-// Walks up from the module's own file name; the nearest matching folder wins.
-std::string_view InstallRootOf(std::string_view path, LeadByteTest isLeadByte)
+// Walks up from the module's own file name; the nearest matching folder wins. UTF-16 has no
+// lead bytes: a backslash unit is always a backslash.
+std::u16string_view InstallRootOf(std::u16string_view path)
 {
-    const std::vector<std::size_t> separators = SeparatorPositions(path, isLeadByte);
-    std::size_t end = path.size();
-    for (std::size_t index = separators.size();; --index) {
-        const std::size_t begin = index == 0 ? 0 : separators[index - 1] + 1;
-        const std::string_view component = path.substr(begin, end - begin);
-        const std::string_view parent = index == 0 ? std::string_view() : path.substr(0, separators[index - 1]);
-        if (EqualsAsciiCaseless(component, "application", isLeadByte) ||
-            EqualsAsciiCaseless(component, "startup", isLeadByte)) {
-            return parent;
+    std::u16string_view remaining = path;
+    for (;;) {
+        const std::size_t separator = remaining.rfind(u'\\');
+        const std::u16string_view component =
+            separator == std::u16string_view::npos ? remaining : remaining.substr(separator + 1);
+        remaining = separator == std::u16string_view::npos ? std::u16string_view() : remaining.substr(0, separator);
+        if (IsInstallFolderName(component)) {
+            return remaining;
         }
-        if (parent.empty()) {
+        if (remaining.empty()) {
             return {};
         }
-        end = separators[index - 1];
     }
 }
 
-std::string_view DirectoryOf(std::string_view path, LeadByteTest isLeadByte)
+std::u16string_view DirectoryOf(std::u16string_view path)
 {
-    const std::vector<std::size_t> separators = SeparatorPositions(path, isLeadByte);
-    return separators.empty() ? path : path.substr(0, separators.back());
+    const std::size_t separator = path.rfind(u'\\');
+    return separator == std::u16string_view::npos ? path : path.substr(0, separator);
 }
 
-bool IsAsciiLetter(char c)
+bool IsAsciiLetter(char16_t c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
 } // namespace
 
-bool NoLeadBytes(unsigned char)
+std::u16string AppPathFromModulePath(PathKind kind, std::u16string_view modulePath)
 {
-    return false;
-}
-
-std::string AppPathFromModulePath(PathKind kind, std::string_view modulePath, LeadByteTest isLeadByte)
-{
-    const std::string_view directory =
-        kind == ExeDir ? DirectoryOf(modulePath, isLeadByte) : InstallRootOf(modulePath, isLeadByte);
+    const std::u16string_view directory = kind == ExeDir ? DirectoryOf(modulePath) : InstallRootOf(modulePath);
     if (directory.empty()) {
         return {};
     }
-    std::string result(directory);
-    result += '\\';
+    std::u16string result(directory);
+    result += u'\\';
     return result;
 }
 
-bool IsFullyQualifiedPath(std::string_view path, LeadByteTest isLeadByte)
+bool IsFullyQualifiedPath(std::u16string_view path)
 {
-    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && path[2] == '\\') {
+    // The loader would read the text only up to a NUL: what lies behind it is not what it takes.
+    if (path.find(u'\0') != std::u16string_view::npos) {
+        return false;
+    }
+    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == u':' && path[2] == u'\\') {
         return true;
     }
-    if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') {
+    if (path.size() < 2 || path[0] != u'\\' || path[1] != u'\\') {
         return false;
     }
     // \\server\share\: two non-empty names, each ended by a backslash of its own.
-    const std::vector<std::size_t> separators = SeparatorPositions(path, isLeadByte);
-    return separators.size() >= 4 && separators[0] == 0 && separators[1] == 1 && separators[2] > 2 &&
-           separators[3] > separators[2] + 1;
+    const std::size_t serverEnd = path.find(u'\\', 2);
+    if (serverEnd == std::u16string_view::npos || serverEnd == 2) {
+        return false;
+    }
+    const std::size_t shareEnd = path.find(u'\\', serverEnd + 1);
+    return shareEnd != std::u16string_view::npos && shareEnd > serverEnd + 1;
 }

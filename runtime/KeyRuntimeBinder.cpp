@@ -11,34 +11,36 @@ bool g_bKeyRuntimeLoaded = false;
 
 namespace {
 
-const char kBesideExecutable[] = "liblthasp.dll";
-const char kUnderInstallRoot[] = "application\\dlls\\x64\\liblthasp.dll";
+const wchar_t kBesideExecutable[] = L"liblthasp.dll";
+const wchar_t kUnderInstallRoot[] = L"application\\dlls\\x64\\liblthasp.dll";
 
 // The runtime's folder stays in the process's library search while it is loaded.
 FolderLibrary g_keyRuntimeLibrary;
 
 // A candidate of an empty directory would be a relative path, which lets the loader search
 // the current directory and PATH: such a candidate is none.
-std::string Candidate(const std::string& directory, const char* tail)
+std::wstring Candidate(const std::wstring& directory, const wchar_t* tail)
 {
-    return directory.empty() ? std::string() : directory + tail;
+    return directory.empty() ? std::wstring() : directory + tail;
 }
 
 } // namespace
 
-std::string KeyRuntimeBesideExecutable()
+std::wstring KeyRuntimeBesideExecutable()
 {
     return Candidate(GetAppPath(ExeDir), kBesideExecutable);
 }
 
-std::string KeyRuntimeUnderInstallRoot()
+std::wstring KeyRuntimeUnderInstallRoot()
 {
     return Candidate(GetAppPath(InstallRoot), kUnderInstallRoot);
 }
 
-bool FileSystemEntryExists(const std::string& path)
+// The wide form of the run-time library's existence test: any entry counts, a folder too, as
+// with the narrow one; the path reaches the file system in UTF-16, as it was read.
+bool FileSystemEntryExists(const std::wstring& path)
 {
-    return _access(path.c_str(), 0) == 0;
+    return _waccess(path.c_str(), 0) == 0;
 }
 
 KeyRuntimeLocation LocateKeyRuntime()
@@ -55,7 +57,7 @@ KeyRuntimeLocation LocateKeyRuntime()
     return location;
 }
 
-bool LoadKeyRuntimeFrom(const std::string& path, DWORD* loadError)
+bool LoadKeyRuntimeFrom(const std::wstring& path, DWORD* loadError)
 {
     g_keyRuntimeLibrary = LoadLibraryFromItsFolder(path, loadError);
     g_hKeyRuntime = g_keyRuntimeLibrary.module;

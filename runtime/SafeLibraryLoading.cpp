@@ -1,7 +1,7 @@
 #include "runtime/SafeLibraryLoading.h"
 
 #include "runtime/AppPathWalk.h"
-#include "runtime/AnsiCodePage.h"
+#include "runtime/Utf16Text.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ const LoaderSearchFunctions& SearchFunctions()
     return functions;
 }
 
-// The folder of a library path, as wide text for AddDllDirectory; empty when it has none.
-std::wstring FolderOf(const std::string& path)
+// The folder of a library path, for AddDllDirectory; empty when it has none.
+std::wstring FolderOf(const std::wstring& path)
 {
-    return WidenFromCodePage(AppPathFromModulePath(ExeDir, path, IsAnsiLeadByte), CP_ACP);
+    return AsWide(AppPathFromModulePath(ExeDir, AsUtf16(path)));
 }
 
 void NTAPI RestrictLibrarySearchAtStart(PVOID, DWORD reason, PVOID)
@@ -69,9 +69,11 @@ void RestrictLibrarySearch()
     }
     restricted = true;
     const LoaderSearchFunctions& functions = SearchFunctions();
-    // Default directories: the exe's folder, System32 and folders added with AddDllDirectory;
-    // a planted library in the current directory or on PATH is never found.
-    if (functions.Complete() && functions.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
+    // System32 and the folders added with AddDllDirectory (the runtime's, while it is loaded).
+    // Not the exe's folder: the program is linked statically and needs nothing from there, and
+    // a library planted beside it, in the current directory or on PATH is never found.
+    if (functions.Complete() &&
+        functions.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_USER_DIRS)) {
         return;
     }
     SetDllDirectoryW(L"");
@@ -82,12 +84,12 @@ bool LoaderSearchesLibraryFolders()
     return SearchFunctions().Complete();
 }
 
-FolderLibrary LoadLibraryFromItsFolder(const std::string& path, DWORD* error)
+FolderLibrary LoadLibraryFromItsFolder(const std::wstring& path, DWORD* error)
 {
     RestrictLibrarySearch();
     FolderLibrary library;
     // A relative path would let the current directory or PATH decide which code runs.
-    if (!IsFullyQualifiedPath(path, IsAnsiLeadByte)) {
+    if (!IsFullyQualifiedPath(AsUtf16(path))) {
         if (error != nullptr) {
             *error = ERROR_BAD_PATHNAME;
         }
@@ -95,12 +97,12 @@ FolderLibrary LoadLibraryFromItsFolder(const std::string& path, DWORD* error)
     }
     const LoaderSearchFunctions& functions = SearchFunctions();
     if (functions.Complete()) {
-        // The library's imports come from its own folder, then the system folders.
-        library.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        // The library's imports come from its own folder, then System32.
+        library.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     } else {
         // Without the loader update: its folder first, then the standard order, in which
         // SetDllDirectoryW(L"") has taken out the current directory.
-        library.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        library.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     if (library.module == nullptr) {
         if (error != nullptr) {

@@ -13,9 +13,10 @@ Entry FindExport(HMODULE module, const char* name)
     return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// Takes the current directory and PATH out of the process's library search: through
-// SetDefaultDllDirectories where the loader has it, else by SetDllDirectoryW(L"") (which takes out
-// the current directory). Runs by itself when the process starts; calling it again does nothing.
+// Restricts the process's library search to System32 and the folders added with AddDllDirectory
+// (no executable's folder, current directory or PATH) through SetDefaultDllDirectories where the
+// loader has it, else takes out the current directory by SetDllDirectoryW(L""). Runs by itself
+// when the process starts; calling it again does nothing.
 void RestrictLibrarySearch();
 
 // True where the loader has SetDefaultDllDirectories, AddDllDirectory and RemoveDllDirectory.
@@ -30,7 +31,7 @@ struct FolderLibrary {
 
 // Loads the library at a fully qualified path; any other path is refused (ERROR_BAD_PATHNAME).
 // On failure the module is null and *error, when given, holds the loader's error number.
-FolderLibrary LoadLibraryFromItsFolder(const std::string& path, DWORD* error);
+FolderLibrary LoadLibraryFromItsFolder(const std::wstring& path, DWORD* error);
 
 // Releases the library and takes its folder out of the search again.
 void FreeLibraryFromItsFolder(FolderLibrary& library);

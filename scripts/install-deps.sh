@@ -24,17 +24,21 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 
-# Wine opens files whose names hold Chinese characters only when the Linux side has a locale
-# in which it can write them; a fresh Debian has only C.utf8.
-ensure_chinese_locale() {
-  if ! locale -a 2>/dev/null | grep -qx 'zh_CN.utf8'; then
-    echo "creating the zh_CN.UTF-8 locale" >&2
-    "${as_root[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
-  fi
+# Wine maps Unix file names through the Linux locale, and takes the ANSI code page from it: it
+# opens files whose names hold non-ASCII characters only when that locale exists (a fresh
+# Debian has only C.utf8). The tests run under 936, 1252 and 932.
+ensure_locales() {
+  local name
+  for name in zh_CN en_US ja_JP; do
+    if ! locale -a 2>/dev/null | grep -qx "$name.utf8"; then
+      echo "creating the $name.UTF-8 locale" >&2
+      "${as_root[@]}" localedef -i "$name" -f UTF-8 "$name.UTF-8"
+    fi
+  done
 }
 
 if [ "${#missing[@]}" -eq 0 ]; then
-  ensure_chinese_locale
+  ensure_locales
   exit 0
 fi
 
@@ -42,4 +46,4 @@ echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-ensure_chinese_locale
+ensure_locales

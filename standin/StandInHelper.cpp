@@ -19,10 +19,11 @@ const char kKeyId[] = STANDIN_HELPER_GENUINE_KEY_ID;
 
 } // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         Record(std::string("helper ") + kWhich + " load");
+        Record(std::string("helper ") + kWhich + " loaded-from " + ModulePathOf(instance));
     }
     return TRUE;
 }

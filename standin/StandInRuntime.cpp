@@ -27,15 +27,19 @@ const char kDemoVendorCode[] = STANDIN_DEMO_VENDOR_CODE;
 std::map<char*, unsigned> g_liveAnswers; // answer -> its sequence number
 [[maybe_unused]] unsigned g_answerCount = 0;
 
-bool ReadWholeFile(const std::string& path, std::string& content)
+// By its UTF-16 name, so that a file in any folder can be read.
+bool ReadWholeFile(const std::wstring& path, std::string& content)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr) {
         return false;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    content = bytes.str();
+    content.clear();
+    char chunk[4096];
+    for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        content.append(chunk, read);
+    }
+    std::fclose(file);
     return true;
 }
 
@@ -91,13 +95,14 @@ std::string DefaultKeyList()
         source = "null";
         return false;
     }
-    if (ReadSetting(STANDIN_ANSWER_FILE_VARIABLE, setting)) {
+    std::wstring file;
+    if (ReadWideSetting(STANDIN_ANSWER_FILE_VARIABLE, file)) {
         source = "file";
-        return ReadWholeFile(setting, answer);
+        return ReadWholeFile(file, answer);
     }
     std::string keyList = DefaultKeyList();
-    if (ReadSetting(STANDIN_KEYS_FILE_VARIABLE, setting)) {
-        if (!ReadWholeFile(setting, keyList)) {
+    if (ReadWideSetting(STANDIN_KEYS_FILE_VARIABLE, file)) {
+        if (!ReadWholeFile(file, keyList)) {
             keyList.clear(); // the key was taken away
         }
     } else if (ReadSetting(STANDIN_KEYS_VARIABLE, setting)) {
@@ -185,10 +190,12 @@ std::string DefaultKeyList()
 
 } // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         Record("load");
+        // Which copy was loaded, by the name the system holds for it.
+        Record("loaded-from " + ModulePathOf(instance));
     } else if (reason == DLL_PROCESS_DETACH) {
         Record(reserved == nullptr ? "unload" : "unload at-exit");
     }

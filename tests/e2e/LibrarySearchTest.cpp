@@ -1,7 +1,8 @@
 // Which code runs in the program: the runtime and the libraries it needs come from the runtime's
 // own folder, never from the start-up directory or PATH, where an attacker plants copies; and
-// the runtime is found beside an executable or under an install root whose names hold GBK
-// characters that end in the backslash's byte.
+// the runtime is found beside an executable or under an install root whose names hold Chinese
+// characters that end in the backslash's byte in GBK (read in UTF-16, they are characters like
+// any other).
 #include <gtest/gtest.h>
 
 #include "DialogChecks.h"
@@ -37,7 +38,7 @@ Launch PlantedAround(const wchar_t* runtimeBuild, const std::wstring& runtimeFol
     return launch;
 }
 
-// The stand-in beside an executable, or under an install root, in trees with GBK names.
+// The stand-in beside an executable, or under an install root, in trees with Chinese names.
 Launch InTree(const std::wstring& executable, const std::wstring& library)
 {
     Launch launch;
@@ -70,7 +71,7 @@ const SearchCase kSearchCases[] = {
      PlantedAround(L"liblthasp-with-helper.dll", L"product\\application\\tools\\", false), nullptr, false},
     {"helper_loaded_by_bare_name_at_query_time_is_found_beside_the_runtime",
      PlantedAround(L"liblthasp-loads-helper.dll", kUnderInstallRoot, true), kGenuineNumber, true},
-    // 淺 is 9C 5C in GBK: a byte-wise search would cut the exe's name in half.
+    // 淺 is 9C 5C in GBK: a byte-wise search of narrow text would cut the exe's name in half.
     {"exe_name_ending_a_character_in_the_backslash_byte_finds_the_runtime_beside_it",
      InTree(L"app\\淺Keyvane.exe", L"app\\liblthasp.dll"), L"27182818", true},
     // 誠 is D5 5C: "誠application" is one name, no application folder.

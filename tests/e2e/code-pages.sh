@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Keyvane under other ANSI code pages. A Wine program takes its page from the Unix locale it
 # inherits, which a Windows program cannot set for its children: the end-to-end program runs
-# once per locale.
-# usage: code-pages.sh E2E_FRAMEWORK_TESTS_EXE
+# once per locale, with the tests that the filter names (rows of another page skip themselves).
+# usage: code-pages.sh E2E_TESTS_EXE [GTEST_FILTER]
 set -euo pipefail
-tests_exe=${1:?usage: code-pages.sh E2E_FRAMEWORK_TESTS_EXE}
+tests_exe=${1:?usage: code-pages.sh E2E_TESTS_EXE [GTEST_FILTER]}
+filter=${2:-AnsiCodePage.*}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
@@ -16,7 +17,7 @@ failed=0
 for row in "zh_CN.UTF-8 936" "en_US.UTF-8 1252" "ja_JP.UTF-8 932"; do
   read -r locale page <<<"$row"
   log="$log_dir/$page.log"
-  if KEYVANE_LC_ALL=$locale KEYVANE_EXPECTED_CODE_PAGE=$page "$wine_run" "$tests_exe" --gtest_filter='AnsiCodePage.*' >"$log" 2>&1; then
+  if KEYVANE_LC_ALL=$locale KEYVANE_EXPECTED_CODE_PAGE=$page "$wine_run" "$tests_exe" --gtest_filter="$filter" >"$log" 2>&1; then
     echo "ok: $locale, code page $page"
   else
     echo "FAILED: $locale, code page $page"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Keyvane in a directory whose path is longer than 259 bytes, with the stand-in beside it, in
-# every directory that a cut path could name, and in the current directory under both of the
-# names a relative path would have: nothing may be loaded, and the message shows.
+# Keyvane at a path of exactly 260 UTF-16 units, one more than the MAX_PATH buffer holds beside
+# its NUL, with the stand-in beside it, in every directory that a cut path could name, and in
+# the current directory under both of the names a relative path would have: nothing may be
+# loaded, and the message shows.
 # Started from the Unix side, since Windows' CreateProcess takes no path this long.
 # usage: long-path.sh BIN_DIR E2E_FAULT_TESTS_EXE
 set -euo pipefail
@@ -13,12 +14,19 @@ export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+# Wine names the Unix path Z:\... to the program: 2 units more than the Unix path.
+exe_units() { echo $((2 + ${#1} + ${#2})); }
 dir="$root"
-while [ "${#dir}" -lt 300 ]; do
+while [ "$(exe_units "$dir" /Keyvane.exe)" -lt 200 ]; do
   dir="$dir/segment-of-a-deep-install-tree"
   mkdir -p "$dir"
   cp "$bin/liblthasp.dll" "$dir/"
 done
+pad=$((260 - $(exe_units "$dir" /Keyvane.exe) - 1))
+dir="$dir/$(printf 'p%.0s' $(seq 1 "$pad"))"
+mkdir -p "$dir"
+cp "$bin/liblthasp.dll" "$dir/"
+[ "$(exe_units "$dir" /Keyvane.exe)" -eq 260 ] || { echo "the path is not 260 units long"; exit 1; }
 cp "$bin/Keyvane.exe" "$dir/"
 start="$root/start"
 mkdir -p "$start/application/dlls/x64"

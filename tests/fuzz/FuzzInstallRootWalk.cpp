@@ -1,7 +1,8 @@
-// Fuzzes the walk up a module path, in a single-byte code page and in GBK (the first input byte
-// chooses): any result is a directory of the path itself that ends at a backslash character,
-// and (for the install root) holds an "application" or "startup" folder there with no nearer
-// one below it. A fully qualified path starts with a drive or a server and share.
+// Fuzzes the walk up a module path in UTF-16 (the input's bytes, two to a unit, little-endian)
+// against a reference that follows the rules the plain way: split at the last backslash again
+// and again, fold the ASCII capitals of a copy, compare whole names. Results must be the same;
+// any result is also a directory of the path itself that ends at a backslash. A fully qualified
+// path holds no NUL and starts with a drive or a server and share.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,87 +19,80 @@ void Require(bool condition)
     }
 }
 
-bool IsGbkLeadByte(unsigned char byte)
+std::u16string ReferenceExeDir(const std::u16string& path)
 {
-    return byte >= 0x81 && byte <= 0xFE;
+    const std::size_t last = path.rfind(u'\\');
+    const std::u16string directory = last == std::u16string::npos ? path : path.substr(0, last);
+    return directory.empty() ? std::u16string() : directory + u'\\';
 }
 
-// The path's components, split at the backslashes that are characters, each with its start.
-struct Component {
-    std::size_t begin;
-    std::string text;
-};
-
-std::vector<Component> Components(const std::string& path, LeadByteTest isLeadByte)
+std::u16string FoldAsciiCapitals(std::u16string text)
 {
-    std::vector<Component> components{{0, ""}};
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '\\') {
-            components.push_back({i + 1, ""});
-            continue;
+    for (char16_t& c : text) {
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c + (u'a' - u'A'));
         }
-        components.back().text += path[i];
-        if (isLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
-            components.back().text += path[++i];
+    }
+    return text;
+}
+
+std::u16string ReferenceInstallRoot(const std::u16string& path)
+{
+    std::u16string remaining = path;
+    for (;;) {
+        const std::size_t last = remaining.rfind(u'\\');
+        std::u16string component = last == std::u16string::npos ? remaining : remaining.substr(last + 1);
+        remaining = last == std::u16string::npos ? std::u16string() : remaining.substr(0, last);
+        const std::u16string folded = FoldAsciiCapitals(component);
+        if (folded == u"application" || folded == u"startup") {
+            return remaining.empty() ? std::u16string() : remaining + u'\\';
+        }
+        if (remaining.empty()) {
+            return {};
+        }
+    }
+}
+
+// The components between backslashes, in order.
+std::vector<std::u16string> Components(const std::u16string& path)
+{
+    std::vector<std::u16string> components{u""};
+    for (const char16_t c : path) {
+        if (c == u'\\') {
+            components.emplace_back();
+        } else {
+            components.back() += c;
         }
     }
     return components;
-}
-
-bool IsInstallFolderName(const std::string& name)
-{
-    std::string lower = name;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower == "application" || lower == "startup";
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) {
-        return 0;
-    }
-    const LeadByteTest isLeadByte = (data[0] & 1) != 0 ? IsGbkLeadByte : NoLeadBytes;
-    const std::string path(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::vector<Component> components = Components(path, isLeadByte);
-
-    const std::string exeDir = AppPathFromModulePath(ExeDir, path, isLeadByte);
-    if (!exeDir.empty()) {
-        Require(exeDir.back() == '\\');
-        if (components.size() == 1) {
-            Require(exeDir == path + '\\');
-        } else {
-            Require(exeDir == path.substr(0, components.back().begin));
-        }
+    std::u16string path;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        path += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     }
 
-    const std::string root = AppPathFromModulePath(InstallRoot, path, isLeadByte);
+    const std::u16string exeDir = AppPathFromModulePath(ExeDir, path);
+    Require(exeDir == ReferenceExeDir(path));
+
+    const std::u16string root = AppPathFromModulePath(InstallRoot, path);
+    Require(root == ReferenceInstallRoot(path));
     if (!root.empty()) {
-        Require(root.back() == '\\');
-        Require(path.compare(0, root.size(), root) == 0);
-        // The matching folder starts right behind the root, as a component of its own, and no
-        // component below it matches.
-        std::size_t match = components.size();
-        for (std::size_t i = 0; i < components.size(); ++i) {
-            if (components[i].begin == root.size()) {
-                match = i;
-            }
-        }
-        Require(match < components.size() && IsInstallFolderName(components[match].text));
-        for (std::size_t i = match + 1; i < components.size(); ++i) {
-            Require(!IsInstallFolderName(components[i].text));
-        }
+        Require(root.back() == u'\\' && path.compare(0, root.size(), root) == 0);
     }
 
-    if (IsFullyQualifiedPath(path, isLeadByte)) {
-        const bool drive = path.size() >= 3 && path[1] == ':' && path[2] == '\\';
-        const bool share = components.size() >= 5 && components[0].text.empty() && components[1].text.empty() &&
-                           !components[2].text.empty() && !components[3].text.empty();
+    if (IsFullyQualifiedPath(path)) {
+        Require(path.find(u'\0') == std::u16string::npos);
+        const char16_t first = path[0];
+        const bool letter = (first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z');
+        const bool drive = path.size() >= 3 && letter && path[1] == u':' && path[2] == u'\\';
+        const std::vector<std::u16string> components = Components(path);
+        const bool share = components.size() >= 5 && components[0].empty() && components[1].empty() &&
+                           !components[2].empty() && !components[3].empty();
         Require(drive || share);
     }
     return 0;

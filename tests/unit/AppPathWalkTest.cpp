@@ -4,17 +4,11 @@
 
 namespace {
 
-// GBK's lead bytes, as Windows reports them for code page 936.
-bool IsGbkLeadByte(unsigned char byte)
-{
-    return byte >= 0x81 && byte <= 0xFE;
-}
-
 struct WalkCase {
     const char* name;
-    const char* modulePath;
-    const char* installRoot;
-    const char* exeDir;
+    std::u16string_view modulePath;
+    std::u16string_view installRoot;
+    std::u16string_view exeDir;
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out)
@@ -22,32 +16,70 @@ void PrintTo(const WalkCase& c, std::ostream* out)
     *out << c.name;
 }
 
+using namespace std::literals;
+
 const WalkCase kWalkCases[] = {
-    {"application_folder_above_dlls", R"(D:\Prod\Application\dlls\tool.exe)", R"(D:\Prod\)", R"(D:\Prod\Application\dlls\)"},
-    {"capitals_match_and_keep_case", R"(D:\Prod\APPLICATION\tool.exe)", R"(D:\Prod\)", R"(D:\Prod\APPLICATION\)"},
-    {"mixed_case_startup_matches", R"(C:\Vendor Suite\StartUp\bin\tool.exe)", R"(C:\Vendor Suite\)", R"(C:\Vendor Suite\StartUp\bin\)"},
-    {"near_match_wins_over_far", R"(D:\startup\x\Application\dlls\tool.exe)", R"(D:\startup\x\)", R"(D:\startup\x\Application\dlls\)"},
-    {"two_application_folders_nearest_wins", R"(D:\application\a\application\tool.exe)", R"(D:\application\a\)", R"(D:\application\a\application\)"},
-    {"applications_does_not_match", R"(D:\Prod\applications\tool.exe)", "", R"(D:\Prod\applications\)"},
-    {"app_does_not_match", R"(D:\Prod\app\tool.exe)", "", R"(D:\Prod\app\)"},
-    {"startup2_does_not_match", R"(D:\Prod\startup2\tool.exe)", "", R"(D:\Prod\startup2\)"},
-    {"start_up_with_space_does_not_match", R"(D:\Prod\start up\tool.exe)", "", R"(D:\Prod\start up\)"},
-    {"empty_component_does_not_match", R"(D:\Prod\\tool.exe)", "", R"(D:\Prod\\)"},
-    {"own_file_name_startup", R"(D:\Tools\startup)", R"(D:\Tools\)", R"(D:\Tools\)"},
-    {"no_matching_folder", R"(D:\Tools\tool.exe)", "", R"(D:\Tools\)"},
-    {"unc_path_without_match", R"(\\server\share\tool.exe)", "", R"(\\server\share\)"},
-    {"unc_path_with_match", R"(\\server\share\Application\dlls\tool.exe)", R"(\\server\share\)", R"(\\server\share\Application\dlls\)"},
-    {"match_at_the_top_leaves_nothing", R"(application\tool.exe)", "", "application\\"},
-    {"forward_slash_is_an_ordinary_byte", R"(D:/Prod/application/tool.exe)", "", R"(D:/Prod/application/tool.exe\)"},
-    {"bytes_above_7f_unchanged", "D:\\\xB2\xE2\xCA\xD4\\Application\\\xC4\xA3\xBF\xE9.exe", "D:\\\xB2\xE2\xCA\xD4\\", "D:\\\xB2\xE2\xCA\xD4\\Application\\"},
-    {"high_bytes_are_not_letters", "D:\\Prod\\\xC1pplication\\tool.exe", "", "D:\\Prod\\\xC1pplication\\"},
-    {"empty_path", "", "", ""},
+    {"application_folder_above_dlls", uR"(D:\Prod\Application\dlls\tool.exe)", uR"(D:\Prod\)", uR"(D:\Prod\Application\dlls\)"},
+    {"capitals_match_and_keep_case", uR"(D:\Prod\APPLICATION\tool.exe)", uR"(D:\Prod\)", uR"(D:\Prod\APPLICATION\)"},
+    {"mixed_case_startup_matches", uR"(C:\Vendor Suite\StartUp\bin\tool.exe)", uR"(C:\Vendor Suite\)", uR"(C:\Vendor Suite\StartUp\bin\)"},
+    {"near_match_wins_over_far", uR"(D:\startup\x\Application\dlls\tool.exe)", uR"(D:\startup\x\)", uR"(D:\startup\x\Application\dlls\)"},
+    {"two_application_folders_nearest_wins", uR"(D:\application\a\application\tool.exe)", uR"(D:\application\a\)", uR"(D:\application\a\application\)"},
+    {"applications_does_not_match", uR"(D:\Prod\applications\tool.exe)", u"", uR"(D:\Prod\applications\)"},
+    {"app_does_not_match", uR"(D:\Prod\app\tool.exe)", u"", uR"(D:\Prod\app\)"},
+    {"startup2_does_not_match", uR"(D:\Prod\startup2\tool.exe)", u"", uR"(D:\Prod\startup2\)"},
+    {"start_up_with_space_does_not_match", uR"(D:\Prod\start up\tool.exe)", u"", uR"(D:\Prod\start up\)"},
+    {"empty_component_does_not_match", uR"(D:\Prod\\tool.exe)", u"", uR"(D:\Prod\\)"},
+    {"own_file_name_startup", uR"(D:\Tools\startup)", uR"(D:\Tools\)", uR"(D:\Tools\)"},
+    {"no_matching_folder", uR"(D:\Tools\tool.exe)", u"", uR"(D:\Tools\)"},
+    {"unc_path_without_match", uR"(\\server\share\tool.exe)", u"", uR"(\\server\share\)"},
+    {"unc_path_with_match", uR"(\\server\share\Application\dlls\tool.exe)", uR"(\\server\share\)", uR"(\\server\share\Application\dlls\)"},
+    {"match_at_the_top_leaves_nothing", uR"(application\tool.exe)", u"", u"application\\"},
+    {"forward_slash_is_an_ordinary_character", uR"(D:/Prod/application/tool.exe)", u"", uR"(D:/Prod/application/tool.exe\)"},
+    {"chinese_characters_unchanged", u"D:\\测试\\Application\\模块.exe", u"D:\\测试\\", u"D:\\测试\\Application\\"},
+    {"empty_path", u"", u"", u""},
     // A folder name one letter off is no install folder, wherever the letter is.
-    {"last_letter_of_application_differs", R"(D:\Prod\applicatiox\tool.exe)", "", R"(D:\Prod\applicatiox\)"},
-    {"last_letter_of_startup_differs", R"(D:\Prod\startuq\tool.exe)", "", R"(D:\Prod\startuq\)"},
-    {"first_letter_of_application_differs", R"(D:\Prod\bpplication\tool.exe)", "", R"(D:\Prod\bpplication\)"},
-    {"later_letter_of_application_differs", R"(D:\Prod\applicatioo\tool.exe)", "", R"(D:\Prod\applicatioo\)"},
-    {"later_letter_of_startup_differs", R"(D:\Prod\stbrtup\tool.exe)", "", R"(D:\Prod\stbrtup\)"},
+    {"last_letter_of_application_differs", uR"(D:\Prod\applicatiox\tool.exe)", u"", uR"(D:\Prod\applicatiox\)"},
+    {"last_letter_of_startup_differs", uR"(D:\Prod\startuq\tool.exe)", u"", uR"(D:\Prod\startuq\)"},
+    {"first_letter_of_application_differs", uR"(D:\Prod\bpplication\tool.exe)", u"", uR"(D:\Prod\bpplication\)"},
+    {"later_letter_of_application_differs", uR"(D:\Prod\applicatioo\tool.exe)", u"", uR"(D:\Prod\applicatioo\)"},
+    {"later_letter_of_startup_differs", uR"(D:\Prod\stbrtup\tool.exe)", u"", uR"(D:\Prod\stbrtup\)"},
+    // Letters just outside the capitals fold to nothing: '@' and '[' are no 'a' or 'z' twins.
+    {"at_sign_is_no_capital_a", uR"(D:\Prod\@PPLICATION\tool.exe)", u"", uR"(D:\Prod\@PPLICATION\)"},
+    {"z_capital_folds_yet_is_no_letter_of_the_names", uR"(D:\Prod\STARTUPZ\tool.exe)", u"", uR"(D:\Prod\STARTUPZ\)"},
+    // 淺 and 誠 end in 0x5C in GBK; in UTF-16 they are characters like any other.
+    {"qian_in_the_exe_name", u"D:\\Tools\\淺Keyvane.exe", u"", u"D:\\Tools\\"},
+    {"cheng_application_is_no_application_folder", u"D:\\Prod\\誠application\\tool.exe", u"", u"D:\\Prod\\誠application\\"},
+    {"qian_startup_is_no_startup_folder_and_the_real_one_above_wins", u"D:\\Prod\\Application\\淺startup\\tool.exe",
+     u"D:\\Prod\\", u"D:\\Prod\\Application\\淺startup\\"},
+    {"chinese_folders_around_a_real_application_folder", u"D:\\测淺\\application\\誠\\tool.exe", u"D:\\测淺\\",
+     u"D:\\测淺\\application\\誠\\"},
+    {"korean_folder_names", u"D:\\한국\\application\\도구\\tool.exe", u"D:\\한국\\", u"D:\\한국\\application\\도구\\"},
+    // Units whose high or low byte is 0x5C are no backslash: U+5C00 (尀), U+015C (Ŝ), U+FF3C (＼).
+    {"cjk_unit_with_high_byte_5c_is_no_separator", u"D:\\Prod\\application\\x\u5C00startup\\tool.exe", u"D:\\Prod\\",
+     u"D:\\Prod\\application\\x\u5C00startup\\"},
+    {"latin_unit_with_low_byte_5c_is_no_separator", u"D:\\Prod\\application\\x\u015Cstartup\\tool.exe", u"D:\\Prod\\",
+     u"D:\\Prod\\application\\x\u015Cstartup\\"},
+    {"fullwidth_backslash_is_no_separator", u"D:\\Prod\\x\uFF3Capplication\\tool.exe", u"", u"D:\\Prod\\x\uFF3Capplication\\"},
+    {"yen_sign_is_no_separator", u"D:\\Prod\\x\u00A5application\\tool.exe", u"", u"D:\\Prod\\x\u00A5application\\"},
+    {"exe_name_after_a_fullwidth_backslash", u"D:\\Prod\\x\uFF3Capp\\Keyvane.exe", u"", u"D:\\Prod\\x\uFF3Capp\\"},
+    // A character outside any code page, as a surrogate pair, stays as it is.
+    {"emoji_folder", u"D:\\\U0001F511\\application\\tool.exe", u"D:\\\U0001F511\\", u"D:\\\U0001F511\\application\\"},
+    // Look-alikes of the folder names: only ASCII letters fold, and only to themselves.
+    {"a_with_circumflex_is_no_a", u"D:\\Prod\\\u00E2pplication\\tool.exe", u"", u"D:\\Prod\\\u00E2pplication\\"},
+    {"fullwidth_a_is_no_a", u"D:\\Prod\\\uFF41pplication\\tool.exe", u"", u"D:\\Prod\\\uFF41pplication\\"},
+    {"fullwidth_application_is_no_application", u"D:\\Prod\\\uFF21\uFF30\uFF30\uFF2C\uFF29\uFF23\uFF21\uFF34\uFF29\uFF2F\uFF2E\\tool.exe",
+     u"", u"D:\\Prod\\\uFF21\uFF30\uFF30\uFF2C\uFF29\uFF23\uFF21\uFF34\uFF29\uFF2F\uFF2E\\"},
+    {"long_s_is_no_s", u"D:\\Prod\\\u017Ftartup\\tool.exe", u"", u"D:\\Prod\\\u017Ftartup\\"},
+    {"dotted_capital_i_is_no_i", u"D:\\Prod\\appl\u0130cation\\tool.exe", u"", u"D:\\Prod\\appl\u0130cation\\"},
+    {"cyrillic_a_is_no_a", u"D:\\Prod\\\u0430pplication\\tool.exe", u"", u"D:\\Prod\\\u0430pplication\\"},
+    // Units that equal a letter in their low byte alone: U+0161 ends in 0x61 ('a'), U+0173 in 0x73 ('s').
+    {"unit_with_low_byte_of_a_is_no_a", u"D:\\Prod\\\u0161pplication\\tool.exe", u"", u"D:\\Prod\\\u0161pplication\\"},
+    {"unit_with_low_byte_of_s_is_no_s", u"D:\\Prod\\\u0173tartup\\tool.exe", u"", u"D:\\Prod\\\u0173tartup\\"},
+    {"unit_with_low_byte_of_capital_a_is_no_a", u"D:\\Prod\\\u0141PPLICATION\\tool.exe", u"", u"D:\\Prod\\\u0141PPLICATION\\"},
+    // A NUL is a unit like any other here; the full-path test refuses such a path.
+    {"nul_inside_a_component", u"D:\\Prod\\appli\0cation\\tool.exe"sv, u"", u"D:\\Prod\\appli\0cation\\"sv},
+    {"application_and_a_nul_is_no_application_folder", u"D:\\Prod\\application\0\\tool.exe"sv, u"",
+     u"D:\\Prod\\application\0\\"sv},
 };
 
 class AppPathWalk : public testing::TestWithParam<WalkCase> {};
@@ -55,8 +87,8 @@ class AppPathWalk : public testing::TestWithParam<WalkCase> {};
 TEST_P(AppPathWalk, GivesInstallRootAndExeDir)
 {
     const WalkCase& c = GetParam();
-    EXPECT_EQ(AppPathFromModulePath(InstallRoot, c.modulePath, NoLeadBytes), c.installRoot);
-    EXPECT_EQ(AppPathFromModulePath(ExeDir, c.modulePath, NoLeadBytes), c.exeDir);
+    EXPECT_EQ(AppPathFromModulePath(InstallRoot, c.modulePath), c.installRoot);
+    EXPECT_EQ(AppPathFromModulePath(ExeDir, c.modulePath), c.exeDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AppPathWalk, testing::ValuesIn(kWalkCases),
@@ -64,57 +96,20 @@ INSTANTIATE_TEST_SUITE_P(Paths, AppPathWalk, testing::ValuesIn(kWalkCases),
 
 TEST(AppPathWalkKinds, EveryKindButExeDirSelectsTheInstallRoot)
 {
-    const char* path = R"(D:\Prod\Application\dlls\tool.exe)";
-    EXPECT_EQ(AppPathFromModulePath(static_cast<PathKind>(0), path, NoLeadBytes), R"(D:\Prod\)");
-    EXPECT_EQ(AppPathFromModulePath(static_cast<PathKind>(7), path, NoLeadBytes), R"(D:\Prod\)");
+    const std::u16string_view path = uR"(D:\Prod\Application\dlls\tool.exe)";
+    EXPECT_EQ(AppPathFromModulePath(static_cast<PathKind>(0), path), uR"(D:\Prod\)");
+    EXPECT_EQ(AppPathFromModulePath(static_cast<PathKind>(7), path), uR"(D:\Prod\)");
 }
 
 TEST(AppPathWalkKinds, PathWithoutBackslashIsTakenWholeAsExeDir)
 {
-    EXPECT_EQ(AppPathFromModulePath(ExeDir, "tool.exe", NoLeadBytes), "tool.exe\\");
-    EXPECT_EQ(AppPathFromModulePath(InstallRoot, "tool.exe", NoLeadBytes), "");
-}
-
-// Paths in GBK, where 淺 (9C 5C) and 誠 (D5 5C) end in the backslash's byte.
-#define QIAN "\x9C\x5C"
-#define CHENG "\xD5\x5C"
-
-const WalkCase kGbkWalkCases[] = {
-    {"exe_name_with_a_5c_trail_byte", "D:\\Tools\\" QIAN "Keyvane.exe", "", "D:\\Tools\\"},
-    {"folder_ending_in_a_5c_trail_byte_is_a_folder", "D:\\" QIAN "\\tool.exe", "", "D:\\" QIAN "\\"},
-    {"cheng_application_is_no_application_folder", "D:\\Prod\\" CHENG "application\\tool.exe", "", "D:\\Prod\\" CHENG "application\\"},
-    {"qian_startup_is_no_startup_folder_and_the_real_one_above_wins",
-     "D:\\Prod\\Application\\" QIAN "startup\\tool.exe", "D:\\Prod\\", "D:\\Prod\\Application\\" QIAN "startup\\"},
-    {"chinese_folders_around_a_real_application_folder", "D:\\\xB2\xE2" QIAN "\\application\\" CHENG "\\tool.exe",
-     "D:\\\xB2\xE2" QIAN "\\", "D:\\\xB2\xE2" QIAN "\\application\\" CHENG "\\"},
-    {"path_cut_after_a_lead_byte", "D:\\Prod\\application\\tool\x9C", "D:\\Prod\\", "D:\\Prod\\application\\"},
-    {"lead_byte_before_the_last_separator_takes_it", "D:\\Prod\\application\x9C\\tool.exe", "", "D:\\Prod\\"},
-    {"lead_byte_before_application_makes_another_name", "D:\\Prod\\\x81" "application\\tool.exe", "", "D:\\Prod\\\x81" "application\\"},
-};
-
-class GbkAppPathWalk : public testing::TestWithParam<WalkCase> {};
-
-TEST_P(GbkAppPathWalk, FindsSeparatorsAsCharacters)
-{
-    const WalkCase& c = GetParam();
-    EXPECT_EQ(AppPathFromModulePath(InstallRoot, c.modulePath, IsGbkLeadByte), c.installRoot);
-    EXPECT_EQ(AppPathFromModulePath(ExeDir, c.modulePath, IsGbkLeadByte), c.exeDir);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, GbkAppPathWalk, testing::ValuesIn(kGbkWalkCases),
-                         [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
-
-TEST(SingleByteCodePage, EveryByteIsACharacterSoA5cByteSeparates)
-{
-    // In code page 1252, 0x9C is a character of its own (œ) and 0x5C behind it a backslash.
-    const char* path = "D:\\Prod\\application\\x\x9C\\tool.exe";
-    EXPECT_EQ(AppPathFromModulePath(InstallRoot, path, NoLeadBytes), "D:\\Prod\\");
-    EXPECT_EQ(AppPathFromModulePath(ExeDir, path, NoLeadBytes), "D:\\Prod\\application\\x\x9C\\");
+    EXPECT_EQ(AppPathFromModulePath(ExeDir, u"tool.exe"), u"tool.exe\\");
+    EXPECT_EQ(AppPathFromModulePath(InstallRoot, u"tool.exe"), u"");
 }
 
 struct QualifiedCase {
     const char* name;
-    const char* path;
+    std::u16string_view path;
     bool fullyQualified;
 };
 
@@ -124,37 +119,64 @@ void PrintTo(const QualifiedCase& c, std::ostream* out)
 }
 
 const QualifiedCase kQualifiedCases[] = {
-    {"drive_letter_colon_backslash", R"(C:\Keyvane\Keyvane.exe)", true},
-    {"small_drive_letter", R"(d:\x.exe)", true},
-    {"drive_root_alone", "C:\\", true},
-    {"unc_server_and_share", R"(\\server\share\Keyvane.exe)", true},
-    {"unc_share_root_alone", R"(\\server\share\)", true},
-    {"wine_unc_form_without_leading_backslashes", R"(UNC\server\share\Keyvane.exe)", false},
-    {"drive_relative", R"(C:Keyvane.exe)", false},
-    {"root_relative", R"(\Keyvane\Keyvane.exe)", false},
-    {"relative", R"(application\dlls\x64\liblthasp.dll)", false},
-    {"unc_server_without_share", R"(\\server\)", false},
-    {"unc_share_without_its_backslash", R"(\\server\share)", false},
-    {"unc_empty_server", R"(\\\share\x.exe)", false},
-    {"unc_empty_share", R"(\\server\\x.exe)", false},
-    {"digit_is_no_drive_letter", R"(1:\x.exe)", false},
-    {"empty", "", false},
+    {"drive_letter_colon_backslash", uR"(C:\Keyvane\Keyvane.exe)", true},
+    {"first_capital_drive", uR"(A:\Tools\Keyvane.exe)", true},
+    {"last_capital_drive", uR"(Z:\Tools\Keyvane.exe)", true},
+    {"first_small_drive", uR"(a:\Tools\Keyvane.exe)", true},
+    {"last_small_drive", uR"(z:\Tools\Keyvane.exe)", true},
+    {"drive_root_alone", u"C:\\", true},
+    {"unc_server_and_share", uR"(\\server\share\Keyvane.exe)", true},
+    {"unc_with_folders_below_the_share", uR"(\\server\share\tools\Keyvane.exe)", true},
+    {"unc_one_letter_server_and_share", uR"(\\s\h\Keyvane.exe)", true},
+    {"unc_share_root_alone", uR"(\\server\share\)", true},
+    {"chinese_drive_path", u"C:\\测试\\Keyvane.exe", true},
+    {"chinese_server_and_share", u"\\\\服务器\\共享\\Keyvane.exe", true},
+    {"wine_unc_form_without_leading_backslashes", uR"(UNC\server\share\Keyvane.exe)", false},
+    {"drive_relative", uR"(C:Keyvane.exe)", false},
+    {"drive_relative_folder", uR"(C:x\Keyvane.exe)", false},
+    {"drive_letter_without_colon", uR"(C\x\Keyvane.exe)", false},
+    {"drive_letter_without_colon_and_two_folders", uR"(C\x\y\Keyvane.exe)", false},
+    {"small_letter_without_colon_and_two_folders", uR"(x\s\h\Keyvane.exe)", false},
+    {"character_below_the_colon_after_the_letter", uR"(C.\Keyvane.exe)", false},
+    {"character_above_the_colon_after_the_letter", uR"(Cx\Keyvane.exe)", false},
+    {"slash_after_the_drive", uR"(C:/Keyvane.exe)", false},
+    // A view of "C:" alone, though a backslash follows it in memory.
+    {"drive_and_colon_alone", u"C:\\"sv.substr(0, 2), false},
+    {"root_relative_capital_name_then_two_folders", uR"(\Xserver\share\Keyvane.exe)", false},
+    {"root_relative_small_name_then_two_folders", uR"(\xserver\share\Keyvane.exe)", false},
+    {"root_relative", uR"(\Keyvane\Keyvane.exe)", false},
+    {"relative", uR"(application\dlls\x64\liblthasp.dll)", false},
+    {"unc_server_without_share", uR"(\\server\)", false},
+    {"unc_server_alone", uR"(\\server)", false},
+    {"unc_share_without_its_backslash", uR"(\\server\share)", false},
+    {"unc_empty_server", uR"(\\\share\x.exe)", false},
+    {"unc_empty_share", uR"(\\server\\x.exe)", false},
+    {"unc_empty_server_with_folders_below", uR"(\\\share\tools\x.exe)", false},
+    {"unc_empty_share_with_folders_below", uR"(\\server\\tools\x.exe)", false},
+    {"two_backslashes_alone", uR"(\\)", false},
+    {"digit_is_no_drive_letter", uR"(1:\x.exe)", false},
+    {"character_before_capital_a_is_no_drive_letter", uR"(@:\x.exe)", false},
+    {"character_after_capital_z_is_no_drive_letter", uR"([:\x.exe)", false},
+    {"character_before_small_a_is_no_drive_letter", uR"(`:\x.exe)", false},
+    {"character_after_small_z_is_no_drive_letter", uR"({:\x.exe)", false},
+    {"fullwidth_letter_is_no_drive_letter", u"\uFF23:\\x.exe", false},
+    {"fullwidth_backslash_after_the_drive", u"C:\uFF3Cx.exe", false},
+    {"fullwidth_backslashes_before_a_server", u"\uFF3C\uFF3Cserver\\share\\x.exe", false},
+    {"nul_inside_a_drive_path", u"C:\\Tools\0\\Keyvane.exe"sv, false},
+    {"nul_at_the_end", u"C:\\Tools\\Keyvane.exe\0"sv, false},
+    {"nul_inside_a_unc_path", u"\\\\server\\sh\0are\\Keyvane.exe"sv, false},
+    {"nul_as_the_drive_letter", u"\0:\\x.exe"sv, false},
+    {"empty", u"", false},
 };
 
 class FullyQualifiedPath : public testing::TestWithParam<QualifiedCase> {};
 
 TEST_P(FullyQualifiedPath, OnlyDriveAndUncPathsQualify)
 {
-    EXPECT_EQ(IsFullyQualifiedPath(GetParam().path, NoLeadBytes), GetParam().fullyQualified);
+    EXPECT_EQ(IsFullyQualifiedPath(GetParam().path), GetParam().fullyQualified);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FullyQualifiedPath, testing::ValuesIn(kQualifiedCases),
                          [](const testing::TestParamInfo<QualifiedCase>& info) { return std::string(info.param.name); });
-
-TEST(FullyQualifiedPathGbk, AServerNameEndingInA5cTrailByteHasNoShareYet)
-{
-    EXPECT_FALSE(IsFullyQualifiedPath("\\\\srv" QIAN "share\\", IsGbkLeadByte));
-    EXPECT_TRUE(IsFullyQualifiedPath("\\\\srv" QIAN "\\share\\", IsGbkLeadByte));
-}
 
 } // namespace

@@ -206,4 +206,34 @@ TEST_P(CommandLines, SelectTheReportTheUsageOrTheError)
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases),
                          [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
+// Nothing was loaded because the program's own path could not be read: the reason says which
+// way, cut or not fully qualified.
+TEST(ReasonSentence, SaysWhetherTheProgramsPathWasCutOrIsNotFullyQualified)
+{
+    struct PathCase {
+        const char* name;
+        const char* path;
+        bool cut;
+        bool fullyQualified;
+        const char* says;
+        const char* doesNotSay;
+    };
+    const PathCase cases[] = {
+        {"cut", "C:\\长路径\\", true, true, "被截断", "不是完整路径"},
+        {"cut_and_so_not_qualified", "C:\\长路径\\", true, false, "被截断", "不是完整路径"},
+        {"not_fully_qualified", "UNC\\server\\share\\KeyvaneDiag.exe", false, false, "不是完整路径", "被截断"},
+        {"unreadable", "", false, false, "不是完整路径", "被截断"},
+    };
+    for (const PathCase& c : cases) {
+        DiagnosisFacts facts;
+        facts.executable = {c.path, c.cut, c.fullyQualified, 936};
+        facts.vendorCode = DescribeVendorCode("abc");
+        const Verdict verdict = Conclude(facts);
+        ASSERT_EQ(verdict.diagnosisCase, DiagnosisCase::NoRuntimeFound) << c.name;
+        const std::string reason = ReasonSentence(facts, verdict);
+        EXPECT_NE(reason.find(c.says), std::string::npos) << c.name << ": " << reason;
+        EXPECT_EQ(reason.find(c.doesNotSay), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
 } // namespace

@@ -18,9 +18,10 @@ struct ProbeRun {
     std::vector<std::string> runtimeLog;
 };
 
-std::string Ansi(const std::wstring& path)
+// The probe reports in UTF-8 what the system holds in UTF-16.
+std::string Utf8(const std::wstring& path)
 {
-    return Narrow(path);
+    return Narrow(path, CP_UTF8);
 }
 
 // Runs the probe copied to tree\probeRelative, optionally from another working directory.
@@ -58,7 +59,7 @@ int Count(const std::vector<std::string>& lines, const std::string& line)
 
 std::string Loaded(const std::wstring& module, const char* members = "111111")
 {
-    return "1 handle=set pointer=table loaded=1 members=" + std::string(members) + " module=" + Ansi(module);
+    return "1 handle=set pointer=table loaded=1 members=" + std::string(members) + " module=" + Utf8(module);
 }
 
 const char kNotLoaded[] = "0 handle=null pointer=null loaded=0 members=000000 module=";
@@ -76,14 +77,21 @@ TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
         {L"startup\\x\\application\\dlls\\probe.exe", L"startup\\x"},
         {L"Prod\\applications\\probe.exe", nullptr},
         {L"Prod\\startup2\\app\\probe.exe", nullptr},
+        // Names that the ANSI code page cannot hold, or holds as look-alikes.
+        {L"한국\\application\\도구\\probe.exe", L"한국"},
+        {L"产品\\StartUp\\probe.exe", L"产品"},
+        {L"Prod\\\u00E2pplication\\probe.exe", nullptr},
+        {L"Prod\\\uFF41pplication\\probe.exe", nullptr},
+        {L"Prod\\x\uFF3Capplication\\probe.exe", nullptr},
+        {L"\U0001F511\\application\\probe.exe", L"\U0001F511"},
     };
     for (const TreeCase& c : cases) {
         TempTree tree(L"locator");
         const ProbeRun run = RunProbe(tree, c.probe);
         const std::wstring probe = tree.Path(c.probe);
-        EXPECT_EQ(run.values.at("exe_dir"), Ansi(probe.substr(0, probe.rfind(L'\\') + 1))) << Ansi(c.probe);
-        EXPECT_EQ(run.values.at("install_root"), c.installRoot ? Ansi(tree.Path(c.installRoot) + L"\\") : "")
-            << Ansi(c.probe);
+        EXPECT_EQ(run.values.at("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.probe);
+        EXPECT_EQ(run.values.at("install_root"), c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "")
+            << Utf8(c.probe);
     }
 }
 
@@ -217,14 +225,38 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
         tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"Prod\\application\\dlls\\x64\\lthasphelper.dll");
         tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
         const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe", start, L"", c.probeBuild);
-        EXPECT_EQ(run.values.at("search"), c.search) << Ansi(c.probeBuild);
-        EXPECT_EQ(run.values.at("load"), Loaded(library)) << Ansi(c.probeBuild);
-        EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1) << Ansi(c.probeBuild);
-        EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << Ansi(c.probeBuild);
+        EXPECT_EQ(run.values.at("search"), c.search) << Utf8(c.probeBuild);
+        EXPECT_EQ(run.values.at("load"), Loaded(library)) << Utf8(c.probeBuild);
+        EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1) << Utf8(c.probeBuild);
+        EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << Utf8(c.probeBuild);
         if (std::string(c.search) == "library-folders") {
             EXPECT_EQ(run.values.at("helper_after_unload"), "missing");
         }
     }
+}
+
+// The buffer holds MAX_PATH UTF-16 units with the NUL: a path of 259 units is read whole, though
+// in GBK these Chinese folders are far longer than 259 bytes. (One of 260, which CreateProcess
+// cannot start, is long-path.sh's.)
+TEST(RuntimeLocator, ReadsAPathOf259UnitsWhole)
+{
+    TempTree tree(L"length");
+    const std::wstring name = L"probe.exe";
+    // Folders of Chinese characters, then one of letters that makes the length exact.
+    std::size_t length = tree.Root().size() + 1 + name.size();
+    std::wstring folders;
+    while (length + 61 + 1 < MAX_PATH - 1) {
+        folders += std::wstring(60, L'\u957F') + L"\\";
+        length += 61;
+    }
+    folders += std::wstring(MAX_PATH - 1 - length - 1, L'x') + L"\\";
+    const std::wstring probe = folders + name;
+    ASSERT_EQ(tree.Path(probe).size(), MAX_PATH - 1u);
+    ASSERT_GT(Narrow(tree.Path(probe), 936).size(), MAX_PATH - 1u);
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, folders + L"liblthasp.dll");
+    const ProbeRun run = RunProbe(tree, probe);
+    EXPECT_EQ(run.values.at("exe_path"), Utf8(tree.Path(probe)) + " cut=0 qualified=1");
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
 }
 
 } // namespace

@@ -1,15 +1,27 @@
 // Runs the key runtime's locator and binder from wherever it is copied to and reports what
-// they did, one "name=value" line each, into the file named by its first argument.
+// they did, one "name=value" line each in UTF-8, into the file named by its first argument.
 // A second argument names a library to copy beside the probe after a failed load, before
 // loading again; or, as "--load-from=PATH", a path to load directly, reporting the loader's error.
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "runtime/KeyRuntime.h"
 #include "runtime/SafeLibraryLoading.h"
 
 namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
 
 std::string Members()
 {
@@ -24,34 +36,34 @@ std::string Members()
 
 std::string State()
 {
-    char module[MAX_PATH] = {};
+    wchar_t module[32768] = {};
     if (g_hKeyRuntime != nullptr) {
-        GetModuleFileNameA(g_hKeyRuntime, module, MAX_PATH);
+        GetModuleFileNameW(g_hKeyRuntime, module, 32768);
     }
     return std::string("handle=") + (g_hKeyRuntime ? "set" : "null") + " pointer=" +
            (g_pKeyRuntime == nullptr ? "null" : g_pKeyRuntime == &g_keyRuntimeApi ? "table" : "other") +
-           " loaded=" + (g_bKeyRuntimeLoaded ? "1" : "0") + " members=" + Members() + " module=" + module;
+           " loaded=" + (g_bKeyRuntimeLoaded ? "1" : "0") + " members=" + Members() + " module=" + Utf8(module);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
         return 2;
     }
-    FILE* report = std::fopen(argv[1], "wb");
+    FILE* report = _wfopen(argv[1], L"wb");
     if (report == nullptr) {
         return 3;
     }
     std::fprintf(report, "search=%s\n", LoaderSearchesLibraryFolders() ? "library-folders" : "fallback");
     const ModuleFileName exe = ReadModuleFileName(nullptr);
-    std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", exe.path.c_str(), exe.cut, exe.fullyQualified);
-    std::fprintf(report, "exe_dir=%s\n", GetAppPath(ExeDir).c_str());
-    std::fprintf(report, "install_root=%s\n", GetAppPath(InstallRoot).c_str());
+    std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", Utf8(exe.path).c_str(), exe.cut, exe.fullyQualified);
+    std::fprintf(report, "exe_dir=%s\n", Utf8(GetAppPath(ExeDir)).c_str());
+    std::fprintf(report, "install_root=%s\n", Utf8(GetAppPath(InstallRoot)).c_str());
 
-    const std::string loadFrom = "--load-from=";
-    if (argc > 2 && std::strncmp(argv[2], loadFrom.c_str(), loadFrom.size()) == 0) {
+    const std::wstring loadFrom = L"--load-from=";
+    if (argc > 2 && std::wcsncmp(argv[2], loadFrom.c_str(), loadFrom.size()) == 0) {
         DWORD error = 0;
         const bool loaded = LoadKeyRuntimeFrom(argv[2] + loadFrom.size(), &error);
         std::fprintf(report, "load_from=%d error=%lu %s\n", loaded, error, State().c_str());
@@ -63,8 +75,8 @@ int main(int argc, char** argv)
     bool loaded = LoadKeyRuntime();
     std::fprintf(report, "load=%d %s\n", loaded, State().c_str());
     if (!loaded && argc > 2) {
-        const std::string beside = GetAppPath(ExeDir) + "liblthasp.dll";
-        CopyFileA(argv[2], beside.c_str(), FALSE);
+        const std::wstring beside = GetAppPath(ExeDir) + L"liblthasp.dll";
+        CopyFileW(argv[2], beside.c_str(), FALSE);
         loaded = LoadKeyRuntime();
         std::fprintf(report, "retry=%d %s\n", loaded, State().c_str());
     }
@@ -83,7 +95,7 @@ int main(int argc, char** argv)
     // (Only where the folder was added; Wine 8 keeps the current directory in the search even
     // after SetDllDirectoryW(L""), so the fallback would find a planted copy there.)
     if (LoaderSearchesLibraryFolders()) {
-        const HMODULE helper = LoadLibraryA("lthasphelper.dll");
+        const HMODULE helper = LoadLibraryW(L"lthasphelper.dll");
         std::fprintf(report, "helper_after_unload=%s\n", helper != nullptr ? "found" : "missing");
     }
     std::fclose(report);
