@@ -7,11 +7,14 @@
 
 namespace {
 
-// Writes past a local buffer, as a stack overflow by outside input would.
+// Writes past a local buffer, as a stack overflow by outside input would: byte by byte, so that
+// only the guard, not a checked library call, can notice.
 __attribute__((noinline)) void OverwriteLocalBuffer(const char* text, std::size_t length)
 {
     char buffer[16];
-    std::memcpy(buffer, text, length);
+    for (std::size_t i = 0; i < length; ++i) {
+        reinterpret_cast<volatile char*>(buffer)[i] = text[i];
+    }
     std::printf("copied %.*s\n", static_cast<int>(sizeof buffer - 1), buffer);
 }
 
