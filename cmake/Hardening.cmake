@@ -13,9 +13,13 @@ if(WIN32)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
 endif()
 
-# keyvane_harden(<target>): the PE settings of an image we ship (also of its test variants and of
-# the stand-in runtime, so that both start as the real ones do).
+# keyvane_harden(<target>): the PE settings and link flags of an image we ship (also of its test
+# variants and of the stand-in runtime, so that both start as the real ones do).
 function(keyvane_harden target)
+  # Small images: each function and datum in a section of its own, the unused ones dropped, no
+  # symbols.
+  target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
   # The load configuration (the loader seeds the stack guard that it names, and takes the libraries
   # that the system's DLLs load at start from System32), the guard's failure routines and the
   # terminate handler. Nothing refers to the load configuration: it is linked in by name.
