@@ -2,18 +2,34 @@
 #
 # Every Windows object gets a stack canary, not just the shipped programs' own sources: the
 # static libraries they link (runtime/, keyid/, framework/) hold the code that handles paths and
-# the runtime's answers. The guard's code comes from GCC's libssp, linked statically like the
-# other run-times, so the programs still import only DLLs that Windows ships.
-# _FORTIFY_SOURCE=2 makes MinGW's headers check C library calls whose buffer size the compiler
-# knows (in optimised builds); its checks come from the same static libssp.
+# the runtime's answers. _FORTIFY_SOURCE=2 makes MinGW's headers check C library calls whose
+# buffer size the compiler knows (in optimised builds); those checks come from GCC's static libssp.
+# A hardened image (keyvane_harden) takes the guard itself from hardening/, seeded by the loader;
+# any other image gets libssp's, seeded by its start-up constructor.
 if(WIN32)
   add_compile_options(-fstack-protector-strong)
   add_compile_definitions(_FORTIFY_SOURCE=2)
   add_link_options(-fstack-protector-strong)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
 endif()
 
-# keyvane_harden(<target>): the PE settings of a program we ship (also of its test variants).
+# keyvane_harden(<target>): the PE settings and link flags of an image we ship (also of its test
+# variants and of the stand-in runtime, so that both start as the real ones do).
 function(keyvane_harden target)
+  # Small images: each function and datum in a section of its own, the unused ones dropped, no
+  # symbols.
+  target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
+  # The load configuration (the loader seeds the stack guard that it names, and takes the libraries
+  # that the system's DLLs load at start from System32), the guard's failure routines and the
+  # terminate handler. Nothing refers to the load configuration: it is linked in by name.
+  target_link_libraries(${target} PRIVATE keyvane_hardening)
+  target_link_options(${target} PRIVATE -Wl,-u,_load_config_used)
+  # GNU ld leaves the load-configuration directory empty: point it at the structure, right after
+  # the link and before anything (signing) reads the image.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/pe-load-config.py $<TARGET_FILE:${target}>
+    VERBATIM)
   target_link_options(${target} PRIVATE
     # Address space layout randomisation with 64-bit entropy, which needs the relocations kept.
     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--enable-reloc-section

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -59,11 +60,17 @@ int32_t Int32At(const std::string& bytes, std::size_t at)
 
 bool Executable(const IMAGE_SECTION_HEADER& section) { return (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0; }
 
-// Calls `visit(siteRva, targetRva)` for every rel32 call or jump (E8/E9) and every RIP-relative
-// LEA (REX.W 8D /r, mod 00 r/m 101) that a byte scan of the code sections finds. A scan, not a
-// disassembly: a stray match needs a 32-bit displacement that hits the exact target, which the
-// callers make vanishingly unlikely by looking for one precise address.
-void ScanCode(const PeImage& image, const std::function<void(bool isLea, DWORD site, DWORD target)>& visit)
+enum class Reference {
+    Call,      // a rel32 call or jump (E8/E9)
+    Address,   // a RIP-relative LEA (REX.W 8D /r, mod 00 r/m 101)
+    Load,      // a RIP-relative 64-bit load (REX.W 8B /r, mod 00 r/m 101)
+};
+
+// Calls `visit(kind, siteRva, targetRva)` for every reference of those kinds that a byte scan of
+// the code sections finds. A scan, not a disassembly: a stray match needs a 32-bit displacement
+// that hits the exact target, which the callers make vanishingly unlikely by looking for one
+// precise address.
+void ScanCode(const PeImage& image, const std::function<void(Reference kind, DWORD site, DWORD target)>& visit)
 {
     const std::string& bytes = image.Bytes();
     for (const IMAGE_SECTION_HEADER& section : image.Sections()) {
@@ -76,49 +83,103 @@ void ScanCode(const PeImage& image, const std::function<void(bool isLea, DWORD s
             const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
             const DWORD site = static_cast<DWORD>(section.VirtualAddress + (at - begin));
             if (byte(0) == 0xE8 || byte(0) == 0xE9) {
-                visit(false, site, static_cast<DWORD>(site + 5 + Int32At(bytes, at + 1)));
-            } else if (at + 7 <= end && (byte(0) == 0x48 || byte(0) == 0x4C) && byte(1) == 0x8D && (byte(2) & 0xC7) == 0x05) {
-                visit(true, site, static_cast<DWORD>(site + 7 + Int32At(bytes, at + 3)));
+                visit(Reference::Call, site, static_cast<DWORD>(site + 5 + Int32At(bytes, at + 1)));
+            } else if (at + 7 <= end && (byte(0) == 0x48 || byte(0) == 0x4C) && (byte(1) == 0x8D || byte(1) == 0x8B) &&
+                       (byte(2) & 0xC7) == 0x05) {
+                visit(byte(1) == 0x8D ? Reference::Address : Reference::Load, site,
+                      static_cast<DWORD>(site + 7 + Int32At(bytes, at + 3)));
             }
         }
     }
 }
 
-// The stack guard is linked in when the program's code calls the guard's failure handler. The
-// binary is stripped, so the handler is found by what it does: it is the function (from the
-// exception table) that loads the address of libssp's "*** stack smashing detected ***" text.
-// Without -fstack-protector nothing refers to libssp and the text is absent; with
-// _FORTIFY_SOURCE alone the text can be linked in, but no canary check calls the handler.
+// The function (from the exception table) that holds an RVA; null when none does.
+const IMAGE_RUNTIME_FUNCTION_ENTRY* FunctionAt(const std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY>& functions, DWORD rva)
+{
+    const auto function = std::find_if(functions.begin(), functions.end(), [&](const IMAGE_RUNTIME_FUNCTION_ENTRY& f) {
+        return rva >= f.BeginAddress && rva < f.EndAddress;
+    });
+    return function == functions.end() ? nullptr : &*function;
+}
+
+// The load configuration is read by the loader: the data directory names the structure, with
+// the structure's own size, and that size covers the fields the image relies on.
+std::string LoadConfigurationUnread(const PeImage& image)
+{
+    PeImage::LoadConfiguration configuration;
+    if (!image.ReadLoadConfiguration(configuration)) {
+        return "no load-configuration directory";
+    }
+    if (configuration.directorySize != configuration.size) {
+        return "the directory's size " + Hex(configuration.directorySize) + " is not the structure's " + Hex(configuration.size);
+    }
+    const DWORD covered = offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, SecurityCookie) + sizeof(ULONGLONG);
+    return configuration.size >= covered ? "" : "the structure's size " + Hex(configuration.size) + " ends before SecurityCookie";
+}
+
+// Windows 10 1607 and later take the libraries that the system's own DLLs load while the image's
+// imports are resolved from System32 only.
+std::string DependentLibrariesNotFromSystem32(const PeImage& image)
+{
+    PeImage::LoadConfiguration configuration;
+    if (!image.ReadLoadConfiguration(configuration)) {
+        return "no load-configuration directory";
+    }
+    return configuration.dependentLoadFlags == LOAD_LIBRARY_SEARCH_SYSTEM32
+               ? ""
+               : "DependentLoadFlags " + Hex(configuration.dependentLoadFlags) + ", not LOAD_LIBRARY_SEARCH_SYSTEM32";
+}
+
+// The stack guard is the load configuration's security cookie, so the loader gives it a random
+// value when it maps the image: it lies in writable data and holds the loader's default value in
+// the file (any other value is left as it is). The guarded functions read it, through the
+// image's pointer to it (GCC's .refptr) or directly, and call the guard's failure routine, which
+// ends the process with a fast fail (int 29h, code 2: a stack cookie check failed).
 std::string StackGuardMissing(const PeImage& image)
 {
-    static const char kMessage[] = "*** stack smashing detected ***";
-    const std::size_t messageAt = image.Bytes().find(kMessage);
-    if (messageAt == std::string::npos) {
-        return "no stack guard failure handler (its message is absent)";
+    PeImage::LoadConfiguration configuration;
+    if (!image.ReadLoadConfiguration(configuration) || configuration.securityCookie == 0) {
+        return "no security cookie in the load configuration";
     }
-    const DWORD messageRva = image.Rva(messageAt);
-    DWORD loadSite = 0;
-    ScanCode(image, [&](bool isLea, DWORD site, DWORD target) {
-        if (isLea && target == messageRva) {
-            loadSite = site;
+    const ULONGLONG imageBase = image.Headers().OptionalHeader.ImageBase;
+    const DWORD cookie = static_cast<DWORD>(configuration.securityCookie - imageBase);
+    const IMAGE_SECTION_HEADER* section = image.SectionOf(cookie);
+    ULONGLONG value = 0;
+    if (section == nullptr || !(section->Characteristics & IMAGE_SCN_MEM_WRITE) || !image.ReadQuadWord(cookie, value)) {
+        return "the security cookie does not lie in writable data of the file";
+    }
+    if (value != 0x00002B992DDFA232ull) {
+        return "the security cookie holds " + Hex(static_cast<unsigned>(value)) + ", which the loader would keep";
+    }
+
+    int guardReads = 0;
+    ScanCode(image, [&](Reference kind, DWORD, DWORD target) {
+        ULONGLONG pointer = 0;
+        if (kind == Reference::Load && (target == cookie || (image.ReadQuadWord(target, pointer) && pointer == configuration.securityCookie))) {
+            ++guardReads;
         }
     });
+
+    static const char kFastFailCookieCheck[] = "\xB9\x02\x00\x00\x00\xCD\x29"; // mov ecx, 2; int 29h
+    const std::size_t failAt = image.Bytes().find(std::string(kFastFailCookieCheck, sizeof kFastFailCookieCheck - 1));
     const std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY> functions = image.RuntimeFunctions();
-    const auto handler = std::find_if(functions.begin(), functions.end(), [&](const IMAGE_RUNTIME_FUNCTION_ENTRY& f) {
-        return loadSite >= f.BeginAddress && loadSite < f.EndAddress;
-    });
-    if (loadSite == 0 || handler == functions.end()) {
-        return "the stack guard's message is there, but no function that reports it";
+    const IMAGE_RUNTIME_FUNCTION_ENTRY* failure = failAt == std::string::npos ? nullptr : FunctionAt(functions, image.Rva(failAt));
+    if (failure == nullptr) {
+        return "no stack guard failure routine that fails fast";
     }
-    int callSites = 0;
-    ScanCode(image, [&](bool isLea, DWORD site, DWORD target) {
-        if (!isLea && target == handler->BeginAddress && !(site >= handler->BeginAddress && site < handler->EndAddress)) {
-            ++callSites;
+    int failureCalls = 0;
+    ScanCode(image, [&](Reference kind, DWORD site, DWORD target) {
+        if (kind == Reference::Call && target == failure->BeginAddress && FunctionAt(functions, site) != failure) {
+            ++failureCalls;
         }
     });
-    // libssp's own __stack_chk_fail_local forwards to the handler once; every guarded function
-    // of ours adds a call.
-    return callSites >= 2 ? "" : "the stack guard's handler has " + std::to_string(callSites) + " call sites";
+    // Every guarded function reads the guard twice (on entry and before it returns) and calls the
+    // failure routine once; there are several.
+    if (guardReads < 4 || failureCalls < 2) {
+        return "the guard is read at " + std::to_string(guardReads) + " sites and its failure routine called at " +
+               std::to_string(failureCalls);
+    }
+    return "";
 }
 
 std::string LoaderSearchFunctionsImported(const PeImage& image)
@@ -161,7 +222,9 @@ const NamedCheck kChecks[] = {
          }
          return found;
      }},
-    {"StackGuardLinkedIn", StackGuardMissing},
+    {"LoadConfigurationRead", LoadConfigurationUnread},
+    {"DependentLibrariesFromSystem32", DependentLibrariesNotFromSystem32},
+    {"StackGuardSeededByTheLoader", StackGuardMissing},
     {"SubsystemVersionAtLeast6",
      [](const PeImage& image) {
          const IMAGE_OPTIONAL_HEADER64& header = image.Headers().OptionalHeader;

@@ -1,5 +1,7 @@
 #include "PeImage.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace pe {
@@ -100,6 +102,34 @@ std::vector<Import> PeImage::Imports() const
         }
     }
     return imports;
+}
+
+bool PeImage::ReadLoadConfiguration(LoadConfiguration& configuration) const
+{
+    const IMAGE_DATA_DIRECTORY directory = Directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
+    const std::size_t at = FileOffset(directory.VirtualAddress);
+    if (directory.VirtualAddress == 0 || directory.Size == 0 || at == npos) {
+        return false;
+    }
+    configuration.directorySize = directory.Size;
+    return ReadAt(at + offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, Size), configuration.size) &&
+           ReadAt(at + offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, Reserved1), configuration.dependentLoadFlags) &&
+           ReadAt(at + offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, SecurityCookie), configuration.securityCookie);
+}
+
+bool PeImage::ReadQuadWord(DWORD rva, ULONGLONG& value) const
+{
+    return ReadAt(FileOffset(rva), value);
+}
+
+const IMAGE_SECTION_HEADER* PeImage::SectionOf(DWORD rva) const
+{
+    for (const IMAGE_SECTION_HEADER& section : sections_) {
+        if (rva >= section.VirtualAddress && rva - section.VirtualAddress < std::max(section.Misc.VirtualSize, section.SizeOfRawData)) {
+            return &section;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY> PeImage::RuntimeFunctions() const

@@ -31,6 +31,22 @@ public:
     DWORD Rva(std::size_t fileOffset) const;
 
     std::vector<Import> Imports() const;
+
+    // The load configuration that the loader reads: the data directory's size and, from the
+    // structure (laid out as winnt.h's IMAGE_LOAD_CONFIG_DIRECTORY64), its own Size, its
+    // DependentLoadFlags (Reserved1 there) and its SecurityCookie (a virtual address). False when
+    // the directory is empty or does not lie in the file.
+    struct LoadConfiguration {
+        DWORD directorySize = 0;
+        DWORD size = 0;
+        WORD dependentLoadFlags = 0;
+        ULONGLONG securityCookie = 0;
+    };
+    bool ReadLoadConfiguration(LoadConfiguration& configuration) const;
+    // Eight bytes of the file at an RVA.
+    bool ReadQuadWord(DWORD rva, ULONGLONG& value) const;
+    // The section that holds an RVA; null when none does.
+    const IMAGE_SECTION_HEADER* SectionOf(DWORD rva) const;
     std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY> RuntimeFunctions() const;
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);

@@ -1,0 +1,144 @@
+// The stack guard of the shipped programs as it runs under the real loader: seeded with a value of
+// its own in every process and every image, and ending the process at once when it is hit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "WinTestSupport.h"
+
+#include <psapi.h>
+
+using namespace wintest;
+
+namespace {
+
+constexpr std::uint64_t kLoadersDefaultCookie = 0x00002B992DDFA232ull;
+
+template <typename T> bool ReadRemote(HANDLE process, std::uintptr_t address, T& value)
+{
+    SIZE_T read = 0;
+    return ReadProcessMemory(process, reinterpret_cast<const void*>(address), &value, sizeof value, &read) && read == sizeof value;
+}
+
+// The value of the security cookie that a module's load configuration names, read from the
+// module as it is mapped in the other process.
+std::optional<std::uint64_t> CookieOf(HANDLE process, HMODULE module)
+{
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS64 nt;
+    if (!ReadRemote(process, base, dos) || !ReadRemote(process, base + dos.e_lfanew, nt)) {
+        return std::nullopt;
+    }
+    const IMAGE_DATA_DIRECTORY directory = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG];
+    ULONGLONG cookieAddress = 0;
+    std::uint64_t cookie = 0;
+    if (directory.VirtualAddress == 0 ||
+        !ReadRemote(process, base + directory.VirtualAddress + offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, SecurityCookie), cookieAddress) ||
+        cookieAddress == 0 || !ReadRemote(process, static_cast<std::uintptr_t>(cookieAddress), cookie)) {
+        return std::nullopt;
+    }
+    return cookie;
+}
+
+// The module of that file name in the other process; null while it has none.
+HMODULE ModuleNamed(HANDLE process, const wchar_t* fileName)
+{
+    HMODULE modules[512];
+    DWORD needed = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &needed)) {
+        return nullptr;
+    }
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        if (GetModuleBaseNameW(process, modules[i], name, MAX_PATH) && lstrcmpiW(name, fileName) == 0) {
+            return modules[i];
+        }
+    }
+    return nullptr;
+}
+
+struct Cookies {
+    std::optional<std::uint64_t> program;
+    std::optional<std::uint64_t> runtime;
+};
+
+// Starts the dialog with the stand-in runtime beside it and reads both images' cookies once the
+// runtime is loaded (the dialog loads it before it opens and keeps it while it is open).
+Cookies CookiesOfARun(const TempTree& tree)
+{
+    LaunchSettings launch;
+    launch.program = tree.Path(L"app\\Keyvane.exe");
+    launch.workingDirectory = tree.Root();
+    Process program(launch);
+    EXPECT_TRUE(program.Started()) << "error " << program.StartError();
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.Id());
+    Cookies cookies;
+    if (process == nullptr) {
+        ADD_FAILURE() << "cannot read the program's memory: error " << GetLastError();
+        return cookies;
+    }
+    for (int tries = 0; tries < 200 && ModuleNamed(process, L"liblthasp.dll") == nullptr; ++tries) {
+        Sleep(100);
+    }
+    cookies.program = CookieOf(process, ModuleNamed(process, L"Keyvane.exe"));
+    if (const HMODULE runtime = ModuleNamed(process, L"liblthasp.dll")) {
+        cookies.runtime = CookieOf(process, runtime);
+    }
+    CloseHandle(process);
+    program.Kill();
+    return cookies;
+}
+
+TEST(StackGuard, EachProcessAndEachImageGetsARandomGuardFromTheLoader)
+{
+    TempTree tree(L"cookie");
+    tree.CopyIn(ProgramDirectory() + L"Keyvane.exe", L"app\\Keyvane.exe");
+    tree.CopyIn(ProgramDirectory() + L"liblthasp.dll", L"app\\liblthasp.dll");
+    const Cookies first = CookiesOfARun(tree);
+    const Cookies second = CookiesOfARun(tree);
+    for (const Cookies* run : {&first, &second}) {
+        ASSERT_TRUE(run->program.has_value()) << "no cookie read from Keyvane.exe";
+        ASSERT_TRUE(run->runtime.has_value()) << "no cookie read from the runtime";
+        EXPECT_NE(*run->program, kLoadersDefaultCookie) << "the loader left the program's guard at its default";
+        EXPECT_NE(*run->runtime, kLoadersDefaultCookie) << "the loader left the runtime's guard at its default";
+        EXPECT_NE(*run->program, 0u);
+        EXPECT_NE(*run->program, *run->runtime) << "two images share one guard";
+    }
+    EXPECT_NE(*first.program, *second.program) << "two runs of the program got the same guard";
+    EXPECT_NE(*first.runtime, *second.runtime) << "two runs of the runtime got the same guard";
+}
+
+// How a hardened program ends when its guard is hit: at once, with the status that says so,
+// never going on; an exception nobody catches ends it through abort(), as the run-time's own
+// terminate handler would after printing the type.
+TEST(StackGuard, AHitEndsTheProcessAtOnce)
+{
+    struct EndCase {
+        const wchar_t* mode;
+        DWORD exitCode;
+    };
+    const EndCase cases[] = {
+        {L"smash", STATUS_STACK_BUFFER_OVERRUN},
+        {L"checked-copy", STATUS_STACK_BUFFER_OVERRUN},
+        {L"throw", 3},
+    };
+    for (const EndCase& c : cases) {
+        TempTree tree(L"guard");
+        LaunchSettings launch;
+        launch.program = tree.CopyIn(ProgramDirectory() + L"guard_probe.exe", L"guard_probe.exe");
+        launch.arguments = c.mode;
+        launch.workingDirectory = tree.Root();
+        launch.standardOutputFile = tree.Path(L"out.txt");
+        launch.standardErrorFile = tree.Path(L"err.txt");
+        DWORD exitCode = 0;
+        ASSERT_TRUE(RunToEnd(launch, 30000, &exitCode)) << Narrow(c.mode) << ": did not end";
+        EXPECT_EQ(exitCode, c.exitCode) << Narrow(c.mode);
+        std::string output;
+        ReadFileBytes(tree.Path(L"out.txt"), output);
+        EXPECT_EQ(output.find("went on"), std::string::npos) << Narrow(c.mode) << ": the program went on";
+    }
+}
+
+} // namespace
