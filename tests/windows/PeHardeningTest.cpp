@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <cwctype>
 #include <functional>
@@ -219,7 +220,9 @@ TEST_P(UnhardenedProgram, Fails)
 INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks),
                          [](const testing::TestParamInfo<NamedCheck>& info) { return std::string(info.param.name); });
 
-TEST(ReleaseSize, EachShippedProgramStaysWithinItsLimit)
+// The limits hold for the program, not for its signature: a signature's size depends on the
+// certificate chain and the timestamp, so the certificate table is left out of the measure.
+TEST(ReleaseSize, EachShippedProgramWithoutItsCertificateTableStaysWithinItsLimit)
 {
     struct SizeLimit {
         const wchar_t* program;
@@ -230,10 +233,79 @@ TEST(ReleaseSize, EachShippedProgramStaysWithinItsLimit)
         {L"KeyvaneDiag.exe", 1024u * 1024u},
     };
     for (const SizeLimit& limit : limits) {
-        std::string bytes;
-        ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + limit.program, bytes)) << Narrow(limit.program);
-        EXPECT_LE(bytes.size(), limit.bytes) << Narrow(limit.program);
+        const PeImage image = ReadImage(limit.program);
+        ASSERT_TRUE(image.Valid());
+        EXPECT_LE(image.SizeWithoutCertificateTable(), limit.bytes)
+            << Narrow(limit.program) << ": bytes without the certificate table (file " << image.Bytes().size() << " bytes)";
     }
 }
+
+// The measure on a program of known size with a certificate table made up for each row.
+enum class TableStart { None, OriginalEnd, PastOriginalEnd, LastSection };
+constexpr DWORD kToTheEnd = 0; // the table's size reaches the end of the file
+
+struct CertificateTableCase {
+    const char* name;
+    std::size_t appended; // bytes added at the end of the file
+    TableStart start;
+    DWORD tableSize;
+    bool leftOut; // the measure is the original size; otherwise the whole file
+};
+
+const CertificateTableCase kCertificateTableCases[] = {
+    {"NoTable", 0, TableStart::None, 0, false},
+    {"TableEndingTheFileIsLeftOut", 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableWithDataAfterItCountsWholly", 5000, TableStart::OriginalEnd, 4000, false},
+    {"TableReachingPastTheFileCountsWholly", 5000, TableStart::OriginalEnd, 6000, false},
+    {"TableStartingPastTheFileCountsWholly", 0, TableStart::PastOriginalEnd, 0x100, false},
+    {"TableOverTheLastSectionCountsWholly", 5000, TableStart::LastSection, kToTheEnd, false},
+};
+
+void PrintTo(const CertificateTableCase& c, std::ostream* out) { *out << c.name; }
+
+class CertificateTableMeasure : public testing::TestWithParam<CertificateTableCase> {};
+
+TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
+{
+    const CertificateTableCase& c = GetParam();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + kUnhardenedProgram, bytes));
+    const PeImage original(bytes);
+    ASSERT_TRUE(original.Valid());
+    ASSERT_EQ(original.Directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size, 0u) << "the fixture is signed already";
+    const std::size_t originalSize = bytes.size();
+
+    bytes.append(c.appended, '\x5A');
+    IMAGE_DATA_DIRECTORY table = {};
+    switch (c.start) {
+    case TableStart::None:
+        break;
+    case TableStart::OriginalEnd:
+        table.VirtualAddress = static_cast<DWORD>(originalSize);
+        break;
+    case TableStart::PastOriginalEnd:
+        table.VirtualAddress = static_cast<DWORD>(originalSize + 8);
+        break;
+    case TableStart::LastSection:
+        table.VirtualAddress = original.Sections().back().PointerToRawData;
+        break;
+    }
+    if (c.start != TableStart::None) {
+        table.Size = c.tableSize != kToTheEnd ? c.tableSize : static_cast<DWORD>(bytes.size() - table.VirtualAddress);
+    }
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes.data(), sizeof dos);
+    const std::size_t directoryAt = static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                                    offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory) +
+                                    IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(IMAGE_DATA_DIRECTORY);
+    std::memcpy(&bytes[directoryAt], &table, sizeof table);
+
+    const PeImage image(bytes);
+    ASSERT_TRUE(image.Valid());
+    EXPECT_EQ(image.SizeWithoutCertificateTable(), c.leftOut ? originalSize : bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CertificateTableMeasure, testing::ValuesIn(kCertificateTableCases),
+                         [](const testing::TestParamInfo<CertificateTableCase>& info) { return std::string(info.param.name); });
 
 } // namespace
