@@ -112,7 +112,7 @@ TEST(MissingDialogTemplate, EndsSilentlyAfterLoadingAndUnloadingTheRuntimeOnce)
     EXPECT_EQ(run.Queries(), 0) << "an identification ran without a dialog";
 }
 
-// A program in a directory whose path is longer than 259 bytes, started by long-path.sh from
+// A program in a directory whose path is longer than 259 characters, started by long-path.sh from
 // the Unix side (Windows' CreateProcess takes no such path) in a current directory that holds the
 // library under both relative names; this test finds it and checks it.
 TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)

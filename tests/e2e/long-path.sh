@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keyvane in a directory whose path is longer than 259 bytes, with the stand-in beside it, in
+# Keyvane in a directory whose path is longer than 259 characters, with the stand-in beside it, in
 # every directory that a cut path could name, and in the current directory under both of the
 # names a relative path would have: nothing may be loaded, and the message shows.
 # Started from the Unix side, since Windows' CreateProcess takes no path this long.
