@@ -27,12 +27,13 @@ path_limit = re.compile(r"\b(259|260)\s*(bytes?|characters?|chars|UTF-16 units|�
 allowed = {("259", "characters"), ("259", "个字符"), ("260", "UTF-16 units")}
 stating = {}
 for name, text in texts():
-    for number, line in enumerate(text.splitlines(), 1):
-        for match in path_limit.finditer(line):
-            if (match.group(1), match.group(2)) not in allowed:
-                problems.append(f"{name}:{number}: path limit stated as '{match.group(0)}', not '259 characters'")
-            else:
-                stating.setdefault(name, []).append(number)
+    # Across line breaks: a statement may be wrapped.
+    for match in path_limit.finditer(text):
+        number = text.count("\n", 0, match.start()) + 1
+        if (match.group(1), match.group(2)) not in allowed:
+            problems.append(f"{name}:{number}: path limit stated as '{' '.join(match.group(0).split())}', not '259 characters'")
+        else:
+            stating.setdefault(name, []).append(number)
 for name in ("README.md", "docs/DEPLOYMENT.txt", "docs/KeyvaneDiag-support.txt"):
     if name not in stating:
         problems.append(f"{name}: does not state the path limit (259 characters)")
