@@ -24,7 +24,7 @@ configure() { # settings...
 build() { cmake --build build --target Keyvane KeyvaneDiag -j 4 >build.log 2>&1; }
 # CMake wraps its messages.
 says() { tr -s ' \n' '  ' <"$1" | grep -qF "$2"; }
-signed() { osslsigncode extract-signature -in "$1" -out "$work/signature.der" >/dev/null 2>&1; }
+signed() { rm -f "$work/signature.der"; osslsigncode extract-signature -in "$1" -out "$work/signature.der" >/dev/null 2>&1; }
 
 # A signed release first, so that a signed program from before is there to be taken.
 configure -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_KEY="$work/key.pem"
@@ -62,3 +62,20 @@ for program in Keyvane KeyvaneDiag; do
   [ -f "unsigned/$program.exe" ] && ! signed "unsigned/$program.exe" || fail "unsigned again: $program.exe"
 done
 echo "ok: with -U 'KEYVANE_SIGN_*' the unsigned programs are built and installed"
+
+# Signing on again: installing signs. Then an unsigned program copied in by hand, newer than
+# everything the build knows of, which the build takes for up to date: the install refuses it.
+configure -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_KEY="$work/key.pem"
+cmake --install build --prefix signed >install.log 2>&1 || { cat install.log; fail "installing signed"; }
+for program in Keyvane KeyvaneDiag; do
+  signed "signed/$program.exe" || fail "signed again: $program.exe is installed unsigned"
+done
+cp unsigned/Keyvane.exe build/bin/Keyvane.exe
+touch -d '+1 hour' build/bin/Keyvane.exe
+status=0
+cmake --install build --prefix copied >install.log 2>&1 || status=$?
+[ "$status" -ne 0 ] || fail "an unsigned Keyvane.exe was installed with signing configured"
+says install.log "Keyvane.exe is not installed: signing is configured (KEYVANE_SIGN_*), but" &&
+  says install.log "carries no signature" || { cat install.log; fail "the refusal does not say why"; }
+[ ! -e copied/Keyvane.exe ] || fail "the unsigned Keyvane.exe was installed"
+echo "ok: signing on again signs what is installed; an unsigned program copied in is refused"

@@ -26,6 +26,8 @@ second=$(sha256_of second-vendor-code.txt)
 demo=$(sha256_of "$source_dir/config/demo-vendor-code.txt")
 [ "$second" != "$demo" ] || fail "the second code is the demo code"
 carried() { grep -a -o 'keyvane-vendor-code-sha256:[0-9a-f]\{64\}' "$1" | sort -u | cut -d: -f2 | paste -sd' '; }
+# The code itself as the program holds it, hashed: the longest Base64 runs in the file.
+held() { grep -a -o '[A-Za-z0-9+/=]\{984,\}' "$1" | sort -u | while read -r code; do printf '%s' "$code" | sha256sum | cut -d' ' -f1; done | paste -sd' '; }
 
 configure() { # settings...
   cmake -S "$source_dir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
@@ -44,10 +46,12 @@ cmake --install build --prefix installed >install.log 2>&1 || { cat install.log;
 mkdir zip && (cd zip && python3 -m zipfile -e "$work"/package/Keyvane-*-win64.zip .)
 for place in installed zip; do
   for program in Keyvane KeyvaneDiag; do
+    found=$(held "$place/$program.exe")
+    [ "$found" = "$second" ] || fail "$place: $program.exe holds the code of '${found:0:8}', not the configured code ${second:0:8}"
     found=$(carried "$place/$program.exe")
     [ "$found" = "$second" ] || fail "$place: $program.exe carries '${found:0:8}', not the configured code's ${second:0:8}"
   done
-  echo "ok: $place: Keyvane.exe and KeyvaneDiag.exe both carry ${second:0:8}"
+  echo "ok: $place: Keyvane.exe and KeyvaneDiag.exe both hold the code and carry the digest ${second:0:8}"
 done
 
 # A companion with the demo code, newer than everything the build knows of: the build takes it

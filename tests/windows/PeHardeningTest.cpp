@@ -246,6 +246,7 @@ constexpr DWORD kToTheEnd = 0; // the table's size reaches the end of the file
 
 struct CertificateTableCase {
     const char* name;
+    bool cutToSections;   // the file first cut to its last section's end, as a stripped program is
     std::size_t appended; // bytes added at the end of the file
     TableStart start;
     DWORD tableSize;
@@ -253,12 +254,13 @@ struct CertificateTableCase {
 };
 
 const CertificateTableCase kCertificateTableCases[] = {
-    {"NoTable", 0, TableStart::None, 0, false},
-    {"TableEndingTheFileIsLeftOut", 5000, TableStart::OriginalEnd, kToTheEnd, true},
-    {"TableWithDataAfterItCountsWholly", 5000, TableStart::OriginalEnd, 4000, false},
-    {"TableReachingPastTheFileCountsWholly", 5000, TableStart::OriginalEnd, 6000, false},
-    {"TableStartingPastTheFileCountsWholly", 0, TableStart::PastOriginalEnd, 0x100, false},
-    {"TableOverTheLastSectionCountsWholly", 5000, TableStart::LastSection, kToTheEnd, false},
+    {"NoTable", false, 0, TableStart::None, 0, false},
+    {"TableEndingTheFileIsLeftOut", false, 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableRightAfterTheLastSectionIsLeftOut", true, 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableWithDataAfterItCountsWholly", false, 5000, TableStart::OriginalEnd, 4000, false},
+    {"TableReachingPastTheFileCountsWholly", false, 5000, TableStart::OriginalEnd, 6000, false},
+    {"TableStartingPastTheFileCountsWholly", false, 0, TableStart::PastOriginalEnd, 0x100, false},
+    {"TableOverTheLastSectionCountsWholly", false, 5000, TableStart::LastSection, kToTheEnd, false},
 };
 
 void PrintTo(const CertificateTableCase& c, std::ostream* out) { *out << c.name; }
@@ -273,6 +275,11 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
     const PeImage original(bytes);
     ASSERT_TRUE(original.Valid());
     ASSERT_EQ(original.Directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size, 0u) << "the fixture is signed already";
+    if (c.cutToSections) {
+        const IMAGE_SECTION_HEADER& last = original.Sections().back();
+        ASSERT_LT(last.PointerToRawData + last.SizeOfRawData, bytes.size()) << "the fixture has nothing after its sections";
+        bytes.resize(last.PointerToRawData + last.SizeOfRawData);
+    }
     const std::size_t originalSize = bytes.size();
 
     bytes.append(c.appended, '\x5A');
