@@ -70,6 +70,12 @@ cmake --install build --prefix signed >install.log 2>&1 || { cat install.log; fa
 for program in Keyvane KeyvaneDiag; do
   signed "signed/$program.exe" || fail "signed again: $program.exe is installed unsigned"
 done
+# Stripping would take the signature off: refused too (the programs are stripped when linked).
+status=0
+cmake --install build --prefix stripped --strip >install.log 2>&1 || status=$?
+[ "$status" -ne 0 ] && says install.log "stripping (--strip, install/strip) would take its signature off" ||
+  { cat install.log; fail "cmake --install --strip did not refuse to strip the signed programs"; }
+[ -z "$(find stripped -name '*.exe' 2>/dev/null)" ] || fail "cmake --install --strip installed programs"
 cp unsigned/Keyvane.exe build/bin/Keyvane.exe
 touch -d '+1 hour' build/bin/Keyvane.exe
 status=0
@@ -78,4 +84,4 @@ cmake --install build --prefix copied >install.log 2>&1 || status=$?
 says install.log "Keyvane.exe is not installed: signing is configured (KEYVANE_SIGN_*), but" &&
   says install.log "carries no signature" || { cat install.log; fail "the refusal does not say why"; }
 [ ! -e copied/Keyvane.exe ] || fail "the unsigned Keyvane.exe was installed"
-echo "ok: signing on again signs what is installed; an unsigned program copied in is refused"
+echo "ok: signing on again signs what is installed; stripping and an unsigned program copied in are refused"
