@@ -241,12 +241,17 @@ TEST(ReleaseSize, EachShippedProgramWithoutItsCertificateTableStaysWithinItsLimi
 }
 
 // The measure on a program of known size with a certificate table made up for each row.
-enum class TableStart { None, OriginalEnd, PastOriginalEnd, LastSection };
+enum class TableStart { None, OriginalEnd, PastOriginalEnd, LastSection, InsideHeaders };
+enum class Fixture {
+    AsLinked,      // with the symbols after its sections
+    CutToSections, // cut to its last section's end, as a stripped program is
+    NoSections,    // its section count set to 0: only the headers are the program's
+};
 constexpr DWORD kToTheEnd = 0; // the table's size reaches the end of the file
 
 struct CertificateTableCase {
     const char* name;
-    bool cutToSections;   // the file first cut to its last section's end, as a stripped program is
+    Fixture fixture;
     std::size_t appended; // bytes added at the end of the file
     TableStart start;
     DWORD tableSize;
@@ -254,13 +259,14 @@ struct CertificateTableCase {
 };
 
 const CertificateTableCase kCertificateTableCases[] = {
-    {"NoTable", false, 0, TableStart::None, 0, false},
-    {"TableEndingTheFileIsLeftOut", false, 5000, TableStart::OriginalEnd, kToTheEnd, true},
-    {"TableRightAfterTheLastSectionIsLeftOut", true, 5000, TableStart::OriginalEnd, kToTheEnd, true},
-    {"TableWithDataAfterItCountsWholly", false, 5000, TableStart::OriginalEnd, 4000, false},
-    {"TableReachingPastTheFileCountsWholly", false, 5000, TableStart::OriginalEnd, 6000, false},
-    {"TableStartingPastTheFileCountsWholly", false, 0, TableStart::PastOriginalEnd, 0x100, false},
-    {"TableOverTheLastSectionCountsWholly", false, 5000, TableStart::LastSection, kToTheEnd, false},
+    {"NoTable", Fixture::AsLinked, 0, TableStart::None, 0, false},
+    {"TableEndingTheFileIsLeftOut", Fixture::AsLinked, 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableRightAfterTheLastSectionIsLeftOut", Fixture::CutToSections, 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableWithDataAfterItCountsWholly", Fixture::AsLinked, 5000, TableStart::OriginalEnd, 4000, false},
+    {"TableReachingPastTheFileCountsWholly", Fixture::AsLinked, 5000, TableStart::OriginalEnd, 6000, false},
+    {"TableStartingPastTheFileCountsWholly", Fixture::AsLinked, 0, TableStart::PastOriginalEnd, 0x100, false},
+    {"TableOverTheLastSectionCountsWholly", Fixture::AsLinked, 5000, TableStart::LastSection, kToTheEnd, false},
+    {"TableOverTheHeadersCountsWholly", Fixture::NoSections, 5000, TableStart::InsideHeaders, kToTheEnd, false},
 };
 
 void PrintTo(const CertificateTableCase& c, std::ostream* out) { *out << c.name; }
@@ -275,7 +281,14 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
     const PeImage original(bytes);
     ASSERT_TRUE(original.Valid());
     ASSERT_EQ(original.Directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size, 0u) << "the fixture is signed already";
-    if (c.cutToSections) {
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes.data(), sizeof dos);
+    if (c.fixture == Fixture::NoSections) {
+        const WORD none = 0;
+        std::memcpy(&bytes[static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, FileHeader.NumberOfSections)], &none,
+                    sizeof none);
+    }
+    if (c.fixture == Fixture::CutToSections) {
         const IMAGE_SECTION_HEADER& last = original.Sections().back();
         ASSERT_LT(last.PointerToRawData + last.SizeOfRawData, bytes.size()) << "the fixture has nothing after its sections";
         bytes.resize(last.PointerToRawData + last.SizeOfRawData);
@@ -296,12 +309,13 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
     case TableStart::LastSection:
         table.VirtualAddress = original.Sections().back().PointerToRawData;
         break;
+    case TableStart::InsideHeaders:
+        table.VirtualAddress = sizeof(IMAGE_DOS_HEADER);
+        break;
     }
     if (c.start != TableStart::None) {
         table.Size = c.tableSize != kToTheEnd ? c.tableSize : static_cast<DWORD>(bytes.size() - table.VirtualAddress);
     }
-    IMAGE_DOS_HEADER dos;
-    std::memcpy(&dos, bytes.data(), sizeof dos);
     const std::size_t directoryAt = static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
                                     offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory) +
                                     IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(IMAGE_DATA_DIRECTORY);
@@ -309,6 +323,7 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
 
     const PeImage image(bytes);
     ASSERT_TRUE(image.Valid());
+    ASSERT_EQ(image.Sections().empty(), c.fixture == Fixture::NoSections);
     EXPECT_EQ(image.SizeWithoutCertificateTable(), c.leftOut ? originalSize : bytes.size());
 }
 
