@@ -39,4 +39,6 @@ function(keyvane_harden target)
     # such as the smaller window frame sizes it reports to them.
     -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0
     -Wl,--major-os-version,6 -Wl,--minor-os-version,0)
+  # keyvane_ship signs the file: its post-link steps come after these.
+  set_target_properties(${target} PROPERTIES KEYVANE_HARDENED ON)
 endfunction()

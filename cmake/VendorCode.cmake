@@ -10,5 +10,12 @@ string(CONCAT cached_setting_hint
   "with -DKEYVANE_VENDOR_CODE_FILE=<file>, or go back to the demo code with -UKEYVANE_VENDOR_CODE_FILE "
   "(for example: cmake --preset windows -UKEYVANE_VENDOR_CODE_FILE).")
 keyvane_read_vendor_code("${KEYVANE_VENDOR_CODE_FILE}" KEYVANE_VENDOR_CODE "${cached_setting_hint}")
+# Its fingerprint: the SHA-256 of the code as the programs pass it to the runtime, made here so
+# that support can compute the same from the file with standard tools (see the README).
+string(SHA256 KEYVANE_VENDOR_CODE_SHA256 "${KEYVANE_VENDOR_CODE}")
+string(SUBSTRING "${KEYVANE_VENDOR_CODE_SHA256}" 0 8 KEYVANE_VENDOR_CODE_FINGERPRINT)
+message(STATUS "Vendor code: ${KEYVANE_VENDOR_CODE_FILE}, fingerprint ${KEYVANE_VENDOR_CODE_FINGERPRINT} "
+               "(first 8 hex digits of its SHA-256)")
 # The stand-in runtime accepts only the demo code, so tests prove the configured code arrives unchanged.
 keyvane_read_vendor_code("${PROJECT_SOURCE_DIR}/config/demo-vendor-code.txt" KEYVANE_DEMO_VENDOR_CODE)
+string(SHA256 KEYVANE_DEMO_VENDOR_CODE_SHA256 "${KEYVANE_DEMO_VENDOR_CODE}")

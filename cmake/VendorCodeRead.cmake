@@ -32,5 +32,6 @@ endfunction()
 # As a script: cmake -DKEYVANE_VENDOR_CODE_FILE=<file> -P cmake/VendorCodeRead.cmake
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   keyvane_read_vendor_code("${KEYVANE_VENDOR_CODE_FILE}" code)
-  message(STATUS "vendor code accepted: ${KEYVANE_VENDOR_CODE_FILE}")
+  string(SHA256 sha256 "${code}")
+  message(STATUS "vendor code accepted: ${KEYVANE_VENDOR_CODE_FILE}, SHA-256 ${sha256}")
 endif()

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "diag/Sha256.h"
-
 namespace {
 
 DiagnosisCase CaseOfQuery(const KeyQueryOutcome& query, KeyIdVerdict shown)
@@ -61,12 +59,11 @@ Verdict Conclude(const DiagnosisFacts& facts)
     return verdict;
 }
 
-VendorCodeFacts DescribeVendorCode(const char* vendorCode)
+VendorCodeFacts DescribeVendorCode(const char* vendorCode, const char* sha256Hex)
 {
     VendorCodeFacts facts;
-    const std::string_view code(vendorCode, std::strlen(vendorCode));
-    facts.length = code.size();
-    facts.sha256Prefix = Sha256Hex(code).substr(0, 8);
+    facts.length = std::strlen(vendorCode);
+    facts.sha256Prefix = std::string(sha256Hex).substr(0, 8);
     return facts;
 }
 

@@ -71,7 +71,7 @@ struct Verdict {
 Verdict Conclude(const DiagnosisFacts& facts);
 
 // The vendor code as length and digest prefix; the code itself goes no further.
-VendorCodeFacts DescribeVendorCode(const char* vendorCode);
+VendorCodeFacts DescribeVendorCode(const char* vendorCode, const char* sha256Hex);
 
 // "0x0001E240": eight upper-case hexadecimal digits.
 std::string HexIdentifier(std::uint32_t keyId);

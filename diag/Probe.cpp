@@ -78,6 +78,6 @@ DiagnosisFacts ProbeKeyRuntime()
     facts.query = QueryKeyIdsWith(g_pKeyRuntime);
     UnloadKeyRuntime();
 
-    facts.vendorCode = DescribeVendorCode(VendorCode());
+    facts.vendorCode = DescribeVendorCode(VendorCode(), VendorCodeSha256());
     return facts;
 }

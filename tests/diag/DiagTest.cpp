@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
-#include "diag/Sha256.h"
 
 using namespace e2e;
 using Json = nlohmann::json;
@@ -13,6 +12,8 @@ using Json = nlohmann::json;
 namespace {
 
 const char kDemoVendorCode[] = KEYVANE_DEMO_VENDOR_CODE;
+// Computed by CMake; tests/release/fingerprint.sh checks it against sha256sum of the file.
+const char kDemoVendorCodeSha256[] = KEYVANE_DEMO_VENDOR_CODE_SHA256;
 const DWORD kRunTimeout = 30000;
 
 Launch Diag(Runtime runtime, std::map<std::wstring, std::wstring> settings = {})
@@ -192,7 +193,7 @@ TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
     }
 
     EXPECT_EQ(report["vendorCode"]["length"], 984);
-    EXPECT_EQ(report["vendorCode"]["sha256Prefix"], Sha256Hex(kDemoVendorCode).substr(0, 8));
+    EXPECT_EQ(report["vendorCode"]["sha256Prefix"], std::string(kDemoVendorCodeSha256).substr(0, 8));
 
     ExpectFinishedCleanly(run, c.loaded ? 1 : 0, c.asked ? 1 : 0);
 }

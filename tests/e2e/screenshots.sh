@@ -2,7 +2,8 @@
 # The README's pictures: the dialog with one key and the information message, on a Wine desktop
 # (which draws the captions and, with fonts-wine, the caption buttons that bare Xvfb leaves
 # out), the window active, cropped to the window with a small margin; at 96 DPI and at 144 DPI.
-# Checks that the window was found and activated and that the picture is not blank. Changes the prefix's
+# Checks that the window was found and activated, that the picture is not blank and that it
+# holds no time of its own. Changes the prefix's
 # LogPixels, so it runs alone (RUN_SERIAL); the prefix is set back to 96 DPI at the end.
 # usage: screenshots.sh BIN_DIR OUT_DIR
 set -euo pipefail
@@ -67,7 +68,17 @@ shoot() { # name keys
   # Cropped to what differs from the desktop's plain background, with a margin of it.
   local background
   background=$(convert "$full" -format '%[pixel:p{0,0}]' info:)
-  convert "$full" -fuzz 3% -trim +repage -bordercolor "$background" -border 12 "$shot"
+  # Without PNG time chunks (tIME, date:create, date:modify), so that retaking an unchanged
+  # picture gives the same file and leaves the tree clean.
+  crop() { convert "$1" -fuzz 3% -trim +repage -bordercolor "$background" -border 12 -define png:exclude-chunks=date,time "$2"; }
+  crop "$full" "$shot"
+  sleep 1.1
+  cp "$full" "$stage/$name-again.png"
+  crop "$stage/$name-again.png" "$stage/$name-again-cropped.png"
+  if ! cmp -s "$shot" "$stage/$name-again-cropped.png"; then
+    echo "FAILED: $name: the same picture written a second later is another file (a time in it?)"
+    return 1
+  fi
   local width height colours
   read -r width height colours < <(identify -format '%w %h %k\n' "$shot")
   if [ "$width" -ge 900 ] || [ "$height" -ge 600 ] || [ "$width" -lt 200 ] || [ "$height" -lt 100 ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cmake --install and the CPack ZIP give the two programs, the deployment note and the support
-# guide, and nothing else; the guide is UTF-8 with a BOM and CR LF line ends, as Notepad reads it.
+# guide, and nothing else; both texts are UTF-8 with a BOM and CR LF line ends, as Notepad reads them.
 # usage: package.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: package.sh BUILD_DIR}
@@ -19,11 +19,15 @@ import sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
 names = sorted(archive.namelist())
 assert names == ["DEPLOYMENT.txt", "Keyvane.exe", "KeyvaneDiag-support.txt", "KeyvaneDiag.exe"], names
-guide = archive.read("KeyvaneDiag-support.txt")
-assert guide.startswith(b"\xef\xbb\xbf"), "the support guide has no UTF-8 BOM"
-text = guide[3:].decode("utf-8")
-assert "\n" not in text.replace("\r\n", ""), "the support guide has a line end other than CR LF"
-assert text.endswith("\r\n"), "the support guide's last line has no line end"
+def notepad_text(name):
+    data = archive.read(name)
+    assert data.startswith(b"\xef\xbb\xbf"), name + " has no UTF-8 BOM"
+    text = data[3:].decode("utf-8")
+    assert "\n" not in text.replace("\r\n", "") and "\r" not in text.replace("\r\n", ""), name + " has a line end other than CR LF"
+    assert text.endswith("\r\n"), name + "'s last line has no line end"
+    return text
+notepad_text("DEPLOYMENT.txt")
+text = notepad_text("KeyvaneDiag-support.txt")
 for code in ("0", "1", "2", "3", "4", "64"):
     assert ("\r\n" + code + " ") in text, "the support guide does not explain exit code " + code
 print("ok:", sys.argv[1].rsplit("/", 1)[-1], names)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The release build is Authenticode-signed when a signing identity is configured, and only then.
 # The signature covers the whole exe: a byte changed afterwards breaks it, and taking it off
-# gives back the unsigned build's bytes. Signed with a throwaway self-signed certificate, which
-# nothing trusts unless told to.
+# gives back the unsigned build's bytes. Signed as a release is, with a chain: a throwaway root,
+# an intermediate and a 3072-bit leaf made here, which nothing trusts unless told to; the signed
+# programs still pass the PE test (hardening and size limits), a timestamp added or not.
 # usage: signing.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: signing.sh SOURCE_DIR}" && pwd)
@@ -15,18 +16,46 @@ fail() {
   exit 1
 }
 
+certificate() { # name subject issuer(name, or "self") extensions
+  local name=$1 subject=$2 issuer=$3 extensions=$4
+  printf '%b' "$extensions" >"$name.ext"
+  openssl req -new -newkey rsa:3072 -nodes -keyout "$name.key" -out "$name.csr" -subj "$subject" 2>/dev/null
+  if [ "$issuer" = self ]; then
+    openssl x509 -req -in "$name.csr" -signkey "$name.key" -days 2 -extfile "$name.ext" -out "$name.pem" 2>/dev/null
+  else
+    openssl x509 -req -in "$name.csr" -CA "$issuer.pem" -CAkey "$issuer.key" -set_serial "0x$(openssl rand -hex 8)" \
+      -days 2 -extfile "$name.ext" -out "$name.pem" 2>/dev/null
+  fi
+}
+certificate root "/CN=Keyvane test root" self 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n'
+certificate intermediate "/CN=Keyvane test intermediate" root \
+  'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n'
+certificate leaf "/CN=Keyvane test signer" intermediate \
+  'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n'
+certificate tsa "/CN=Keyvane test time-stamping" root \
+  'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n'
+openssl verify -CAfile root.pem -untrusted intermediate.pem leaf.pem >/dev/null || fail "the throwaway chain does not verify"
+[ "$(openssl x509 -in leaf.pem -noout -text | grep -c 'Public-Key: (3072 bit)')" -eq 1 ] || fail "the leaf's key is not 3072 bits"
+cat leaf.pem intermediate.pem root.pem >certificate.pem
+cat intermediate.pem root.pem >chain.pem
+cp leaf.key key.pem
 echo "throwaway password" >password.txt
-openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out certificate.pem -days 2 \
-  -subj "/CN=Keyvane test signer" -addext extendedKeyUsage=codeSigning -addext keyUsage=digitalSignature 2>/dev/null
 openssl pkey -in key.pem -aes256 -passout file:password.txt -out encrypted-key.pem
-openssl pkcs12 -export -inkey key.pem -in certificate.pem -passout file:password.txt -out identity.p12
+openssl pkcs12 -export -inkey key.pem -in leaf.pem -certfile chain.pem -passout file:password.txt -out identity.p12
 
 programs=(Keyvane KeyvaneDiag)
 build_release() { # signing settings...
+  # The tests are configured too, for the PE test that reads the signed programs.
   cmake -S "$source_dir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=OFF -DKEYVANE_SIGN_PKCS12= -DKEYVANE_SIGN_CERTIFICATE= \
-    -DKEYVANE_SIGN_KEY= -DKEYVANE_SIGN_PASSWORD_FILE= "$@" >configure.log || { cat configure.log; fail "configuring"; }
-  cmake --build build --target "${programs[@]}" -j 4 >build.log || { cat build.log; fail "building"; }
+    -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=ON -U 'KEYVANE_SIGN_*' "$@" >configure.log || { cat configure.log; fail "configuring"; }
+  cmake --build build --target "${programs[@]}" pe_hardening_tests -j 4 >build.log || { cat build.log; fail "building"; }
+}
+
+pe_test() { # row name
+  "$source_dir/scripts/wine-run.sh" "Z:${work//\//\\}\\build\\bin\\pe_hardening_tests.exe" >pe-test.log 2>&1 ||
+    { cat pe-test.log; fail "$1: the PE test fails on the signed programs"; }
+  grep -q 'ReleaseSize.*OK\|OK.*ReleaseSize' pe-test.log || { cat pe-test.log; fail "$1: the PE test did not check the size"; }
+  echo "ok: $1: the PE test passes"
 }
 
 flip_byte_of_section() { # file section
@@ -56,14 +85,14 @@ check_signed() { # row name
 
 check_signed_program() { # row name, exe, its unsigned build
   local exe=$2 unsigned=$3
-  # Against the system's trust store the chain is untrusted, as expected of a self-signed
-  # certificate, but the file's digest matches its signature.
+  # Against the system's trust store the chain is untrusted, as expected of a throwaway root,
+  # but the file's digest matches its signature.
   if osslsigncode verify -in "$exe" >verify.log 2>&1; then
-    fail "$1: a self-signed certificate verified against the system's trust store"
+    fail "$1: a throwaway chain verified against the system's trust store"
   fi
   if grep -q MISMATCH verify.log; then cat verify.log; fail "$1: the signature does not match the file"; fi
-  # Trusting the throwaway certificate, the signature verifies in full.
-  osslsigncode verify -in "$exe" -CAfile certificate.pem >verify.log 2>&1 || { cat verify.log; fail "$1: signature does not verify"; }
+  # Trusting only the throwaway root, the signature verifies in full: it carries the intermediate.
+  osslsigncode verify -in "$exe" -CAfile root.pem >verify.log 2>&1 || { cat verify.log; fail "$1: signature does not verify"; }
   # The signature is the only change to the unsigned build.
   rm -f removed.exe
   osslsigncode remove-signature -in "$exe" -out removed.exe >/dev/null
@@ -76,7 +105,7 @@ check_signed_program() { # row name, exe, its unsigned build
     fi
     cp "$exe" tampered.exe
     flip_byte_of_section tampered.exe "$section"
-    if osslsigncode verify -in tampered.exe -CAfile certificate.pem >verify.log 2>&1; then
+    if osslsigncode verify -in tampered.exe -CAfile root.pem >verify.log 2>&1; then
       fail "$1: a byte changed in $section still verifies"
     fi
     grep -q MISMATCH verify.log || { cat verify.log; fail "$1: $section changed, but no digest mismatch reported"; }
@@ -86,20 +115,32 @@ check_signed_program() { # row name, exe, its unsigned build
 
 build_release -DKEYVANE_SIGN_PKCS12="$work/identity.p12" -DKEYVANE_SIGN_PASSWORD_FILE="$work/password.txt"
 check_signed "PKCS#12 file with its password in a file"
+pe_test "PKCS#12 file"
 # The release step installs (and packs) the signed file.
 cmake --install build --prefix installed >/dev/null
 for program in "${programs[@]}"; do
   cmp -s "installed/$program.exe" "build/bin/$program.exe" || fail "the installed $program.exe is not the signed one"
 done
 
+# With a timestamp (from osslsigncode's own time-stamping authority: no server is reachable
+# here) the signature grows again; the program's size stays what it was.
+for program in "${programs[@]}"; do
+  osslsigncode add -TSA-certs tsa.pem -TSA-key tsa.key -in "build/bin/$program.exe" -out timestamped.exe >/dev/null ||
+    fail "$program: no timestamp added"
+  [ "$(stat -c %s timestamped.exe)" -gt "$(stat -c %s "build/bin/$program.exe")" ] || fail "$program: the timestamp added nothing"
+  mv timestamped.exe "build/bin/$program.exe"
+done
+pe_test "PKCS#12 file, timestamped"
+
 build_release -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_KEY="$work/key.pem"
-check_signed "certificate and unencrypted key"
+check_signed "certificate chain and unencrypted key"
+pe_test "certificate chain and key"
 
 build_release -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_KEY="$work/encrypted-key.pem" \
   -DKEYVANE_SIGN_PASSWORD_FILE="$work/password.txt"
-check_signed "certificate and encrypted key with its password in a file"
+check_signed "certificate chain and encrypted key with its password in a file"
 
-# Taking the identity away again gives the unsigned bytes.
+# Taking the identity away again, as the README says (-U 'KEYVANE_SIGN_*'), gives the unsigned bytes.
 build_release
 for program in "${programs[@]}"; do
   cmp -s "build/bin/$program.exe" "unsigned-$program.exe" || fail "unsigned again: $program.exe differs from the first unsigned build"

@@ -9,6 +9,9 @@
 
 namespace {
 
+// SHA-256 of "abc", the published test vector.
+const char kAbcSha256[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
 DiagnosisFacts Loaded(KeyQueryOutcome query)
 {
     DiagnosisFacts facts;
@@ -21,7 +24,7 @@ DiagnosisFacts Loaded(KeyQueryOutcome query)
         facts.entryPoints.push_back({name, true});
     }
     facts.query = std::move(query);
-    facts.vendorCode = DescribeVendorCode("abc");
+    facts.vendorCode = DescribeVendorCode("abc", kAbcSha256);
     return facts;
 }
 
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Facts, Conclusions, testing::ValuesIn(kConclusionCases)
 
 TEST(VendorCodeDescription, IsTheLengthAndTheFirstEightDigitsOfItsDigest)
 {
-    const VendorCodeFacts facts = DescribeVendorCode("abc");
+    const VendorCodeFacts facts = DescribeVendorCode("abc", kAbcSha256);
     EXPECT_EQ(facts.length, 3u);
     EXPECT_EQ(facts.sha256Prefix, "ba7816bf");
 }

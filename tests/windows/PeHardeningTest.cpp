@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <cwctype>
 #include <functional>
@@ -282,7 +283,9 @@ TEST_P(UnhardenedProgram, Fails)
 INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks),
                          [](const testing::TestParamInfo<NamedCheck>& info) { return std::string(info.param.name); });
 
-TEST(ReleaseSize, EachShippedProgramStaysWithinItsLimit)
+// The limits hold for the program, not for its signature: a signature's size depends on the
+// certificate chain and the timestamp, so the certificate table is left out of the measure.
+TEST(ReleaseSize, EachShippedProgramWithoutItsCertificateTableStaysWithinItsLimit)
 {
     struct SizeLimit {
         const wchar_t* program;
@@ -293,10 +296,101 @@ TEST(ReleaseSize, EachShippedProgramStaysWithinItsLimit)
         {L"KeyvaneDiag.exe", 1024u * 1024u},
     };
     for (const SizeLimit& limit : limits) {
-        std::string bytes;
-        ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + limit.program, bytes)) << Narrow(limit.program);
-        EXPECT_LE(bytes.size(), limit.bytes) << Narrow(limit.program);
+        const PeImage image = ReadImage(limit.program);
+        ASSERT_TRUE(image.Valid());
+        EXPECT_LE(image.SizeWithoutCertificateTable(), limit.bytes)
+            << Narrow(limit.program) << ": bytes without the certificate table (file " << image.Bytes().size() << " bytes)";
     }
 }
+
+// The measure on a program of known size with a certificate table made up for each row.
+enum class TableStart { None, OriginalEnd, PastOriginalEnd, LastSection, InsideHeaders };
+enum class Fixture {
+    AsLinked,      // with the symbols after its sections
+    CutToSections, // cut to its last section's end, as a stripped program is
+    NoSections,    // its section count set to 0: only the headers are the program's
+};
+constexpr DWORD kToTheEnd = 0; // the table's size reaches the end of the file
+
+struct CertificateTableCase {
+    const char* name;
+    Fixture fixture;
+    std::size_t appended; // bytes added at the end of the file
+    TableStart start;
+    DWORD tableSize;
+    bool leftOut; // the measure is the original size; otherwise the whole file
+};
+
+const CertificateTableCase kCertificateTableCases[] = {
+    {"NoTable", Fixture::AsLinked, 0, TableStart::None, 0, false},
+    {"TableEndingTheFileIsLeftOut", Fixture::AsLinked, 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableRightAfterTheLastSectionIsLeftOut", Fixture::CutToSections, 5000, TableStart::OriginalEnd, kToTheEnd, true},
+    {"TableWithDataAfterItCountsWholly", Fixture::AsLinked, 5000, TableStart::OriginalEnd, 4000, false},
+    {"TableReachingPastTheFileCountsWholly", Fixture::AsLinked, 5000, TableStart::OriginalEnd, 6000, false},
+    {"TableStartingPastTheFileCountsWholly", Fixture::AsLinked, 0, TableStart::PastOriginalEnd, 0x100, false},
+    {"TableOverTheLastSectionCountsWholly", Fixture::AsLinked, 5000, TableStart::LastSection, kToTheEnd, false},
+    {"TableOverTheHeadersCountsWholly", Fixture::NoSections, 5000, TableStart::InsideHeaders, kToTheEnd, false},
+};
+
+void PrintTo(const CertificateTableCase& c, std::ostream* out) { *out << c.name; }
+
+class CertificateTableMeasure : public testing::TestWithParam<CertificateTableCase> {};
+
+TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
+{
+    const CertificateTableCase& c = GetParam();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + kUnhardenedProgram, bytes));
+    const PeImage original(bytes);
+    ASSERT_TRUE(original.Valid());
+    ASSERT_EQ(original.Directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size, 0u) << "the fixture is signed already";
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, bytes.data(), sizeof dos);
+    if (c.fixture == Fixture::NoSections) {
+        const WORD none = 0;
+        std::memcpy(&bytes[static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, FileHeader.NumberOfSections)], &none,
+                    sizeof none);
+    }
+    if (c.fixture == Fixture::CutToSections) {
+        const IMAGE_SECTION_HEADER& last = original.Sections().back();
+        ASSERT_LT(last.PointerToRawData + last.SizeOfRawData, bytes.size()) << "the fixture has nothing after its sections";
+        bytes.resize(last.PointerToRawData + last.SizeOfRawData);
+    }
+    const std::size_t originalSize = bytes.size();
+
+    bytes.append(c.appended, '\x5A');
+    IMAGE_DATA_DIRECTORY table = {};
+    switch (c.start) {
+    case TableStart::None:
+        break;
+    case TableStart::OriginalEnd:
+        table.VirtualAddress = static_cast<DWORD>(originalSize);
+        break;
+    case TableStart::PastOriginalEnd:
+        table.VirtualAddress = static_cast<DWORD>(originalSize + 8);
+        break;
+    case TableStart::LastSection:
+        table.VirtualAddress = original.Sections().back().PointerToRawData;
+        break;
+    case TableStart::InsideHeaders:
+        table.VirtualAddress = sizeof(IMAGE_DOS_HEADER);
+        break;
+    }
+    if (c.start != TableStart::None) {
+        table.Size = c.tableSize != kToTheEnd ? c.tableSize : static_cast<DWORD>(bytes.size() - table.VirtualAddress);
+    }
+    const std::size_t directoryAt = static_cast<std::size_t>(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                                    offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory) +
+                                    IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(IMAGE_DATA_DIRECTORY);
+    std::memcpy(&bytes[directoryAt], &table, sizeof table);
+
+    const PeImage image(bytes);
+    ASSERT_TRUE(image.Valid());
+    ASSERT_EQ(image.Sections().empty(), c.fixture == Fixture::NoSections);
+    EXPECT_EQ(image.SizeWithoutCertificateTable(), c.leftOut ? originalSize : bytes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CertificateTableMeasure, testing::ValuesIn(kCertificateTableCases),
+                         [](const testing::TestParamInfo<CertificateTableCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -66,6 +66,21 @@ DWORD PeImage::Rva(std::size_t fileOffset) const
     return 0;
 }
 
+std::size_t PeImage::SizeWithoutCertificateTable() const
+{
+    const IMAGE_DATA_DIRECTORY table = Directory(IMAGE_DIRECTORY_ENTRY_SECURITY);
+    const std::size_t size = bytes_.size();
+    if (table.Size == 0 || table.VirtualAddress > size || size - table.VirtualAddress != table.Size) {
+        return size;
+    }
+    // Nor may it claim the headers' or any section's bytes.
+    std::size_t programEnd = nt_.OptionalHeader.SizeOfHeaders;
+    for (const IMAGE_SECTION_HEADER& section : sections_) {
+        programEnd = std::max<std::size_t>(programEnd, std::size_t{section.PointerToRawData} + section.SizeOfRawData);
+    }
+    return table.VirtualAddress >= programEnd ? table.VirtualAddress : size;
+}
+
 std::string PeImage::StringAt(DWORD rva) const
 {
     const std::size_t at = FileOffset(rva);

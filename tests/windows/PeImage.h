@@ -30,6 +30,12 @@ public:
     // The RVA of a file offset inside a section's raw data, or 0.
     DWORD Rva(std::size_t fileOffset) const;
 
+    // The file's size without its certificate table (the Authenticode signature, which the
+    // security directory locates by file offset). Only a table that ends the file, as signing
+    // leaves it, after the headers and every section: a directory pointing anywhere else leaves
+    // the whole file counted.
+    std::size_t SizeWithoutCertificateTable() const;
+
     std::vector<Import> Imports() const;
 
     // The load configuration that the loader reads: the data directory's size and, from the
