@@ -230,7 +230,7 @@ TEST(ReasonSentence, SaysWhetherTheProgramsPathWasCutOrIsNotFullyQualified)
     for (const PathCase& c : cases) {
         DiagnosisFacts facts;
         facts.executable = {c.path, c.cut, c.fullyQualified, 936};
-        facts.vendorCode = DescribeVendorCode("abc");
+        facts.vendorCode = DescribeVendorCode("abc", kAbcSha256);
         const Verdict verdict = Conclude(facts);
         ASSERT_EQ(verdict.diagnosisCase, DiagnosisCase::NoRuntimeFound) << c.name;
         const std::string reason = ReasonSentence(facts, verdict);
