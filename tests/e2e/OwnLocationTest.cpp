@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Trees, OwnLocation, testing::ValuesIn(kLocationCases),
                          [](const testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.name); });
 
 // A Chinese path of fewer than 260 UTF-16 units but more than 259 GBK bytes, with the stand-in
-// in every folder above the program: a reading cut to 259 bytes would take one of those.
+// in every folder above the program: a reading cut at its 259th byte would take one of those.
 LocationCase LongChinesePath(const wchar_t* label, const wchar_t* program)
 {
     wchar_t temp[MAX_PATH] = {};

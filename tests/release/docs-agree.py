@@ -40,8 +40,9 @@ for name in ("README.md", "docs/DEPLOYMENT.txt", "docs/KeyvaneDiag-support.txt")
 
 # The size limits: 256 KiB for Keyvane.exe, 1 MiB for KeyvaneDiag.exe, without the certificate table.
 readme = (source / "README.md").read_text(encoding="utf-8")
-if not re.search(r"`Keyvane.exe`\s+stays at or under 256 KiB, `KeyvaneDiag.exe` at or under 1 MiB, each measured\s+without its\s+certificate table",
-                 readme):
+# Wrapped anywhere: any white space between the words.
+size_statement = r"`Keyvane.exe` stays at or under 256 KiB, `KeyvaneDiag.exe` at or under 1 MiB, each measured without its certificate table"
+if not re.search(r"\s+".join(re.escape(word) for word in size_statement.split()), readme):
     problems.append("README.md: does not state the size limits (256 KiB, 1 MiB, without the certificate table)")
 for name, text in texts():
     for number, line in enumerate(text.splitlines(), 1):

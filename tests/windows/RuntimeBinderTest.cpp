@@ -236,7 +236,7 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
 }
 
 // The buffer holds MAX_PATH UTF-16 units with the NUL: a path of 259 units is read whole, though
-// in GBK these Chinese folders are far longer than 259 bytes. (One of 260, which CreateProcess
+// in GBK these Chinese folders take far more bytes than that. (One of 260, which CreateProcess
 // cannot start, is long-path.sh's.)
 TEST(RuntimeLocator, ReadsAPathOf259UnitsWhole)
 {

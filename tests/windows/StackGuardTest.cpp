@@ -64,40 +64,53 @@ struct Cookies {
     std::optional<std::uint64_t> runtime;
 };
 
-// Starts the dialog with the stand-in runtime beside it and reads both images' cookies once the
-// runtime is loaded (the dialog loads it before it opens and keeps it while it is open).
-Cookies CookiesOfARun(const TempTree& tree)
-{
-    LaunchSettings launch;
-    launch.program = tree.Path(L"app\\Keyvane.exe");
-    launch.workingDirectory = tree.Root();
-    Process program(launch);
-    EXPECT_TRUE(program.Started()) << "error " << program.StartError();
-    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program.Id());
-    Cookies cookies;
-    if (process == nullptr) {
-        ADD_FAILURE() << "cannot read the program's memory: error " << GetLastError();
+// The dialog with the stand-in runtime beside it; its cookies are read once the runtime is loaded
+// (the dialog loads it before it opens and keeps it while it is open).
+class DialogRun {
+public:
+    explicit DialogRun(const TempTree& tree) : program_(Launch(tree)) {}
+
+    Cookies ReadCookies()
+    {
+        Cookies cookies;
+        const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program_.Id());
+        if (process == nullptr) {
+            ADD_FAILURE() << "cannot read the program's memory: error " << GetLastError();
+            return cookies;
+        }
+        for (int tries = 0; tries < 200 && ModuleNamed(process, L"liblthasp.dll") == nullptr; ++tries) {
+            Sleep(100);
+        }
+        cookies.program = CookieOf(process, ModuleNamed(process, L"Keyvane.exe"));
+        if (const HMODULE runtime = ModuleNamed(process, L"liblthasp.dll")) {
+            cookies.runtime = CookieOf(process, runtime);
+        }
+        CloseHandle(process);
         return cookies;
     }
-    for (int tries = 0; tries < 200 && ModuleNamed(process, L"liblthasp.dll") == nullptr; ++tries) {
-        Sleep(100);
+
+private:
+    static LaunchSettings Launch(const TempTree& tree)
+    {
+        LaunchSettings launch;
+        launch.program = tree.Path(L"app\\Keyvane.exe");
+        launch.workingDirectory = tree.Root();
+        return launch;
     }
-    cookies.program = CookieOf(process, ModuleNamed(process, L"Keyvane.exe"));
-    if (const HMODULE runtime = ModuleNamed(process, L"liblthasp.dll")) {
-        cookies.runtime = CookieOf(process, runtime);
-    }
-    CloseHandle(process);
-    program.Kill();
-    return cookies;
-}
+
+    Process program_; // ended when the run is destroyed
+};
 
 TEST(StackGuard, EachProcessAndEachImageGetsARandomGuardFromTheLoader)
 {
     TempTree tree(L"cookie");
     tree.CopyIn(ProgramDirectory() + L"Keyvane.exe", L"app\\Keyvane.exe");
     tree.CopyIn(ProgramDirectory() + L"liblthasp.dll", L"app\\liblthasp.dll");
-    const Cookies first = CookiesOfARun(tree);
-    const Cookies second = CookiesOfARun(tree);
+    // Side by side: two processes at once are two processes, never one process id used again.
+    DialogRun firstRun(tree);
+    DialogRun secondRun(tree);
+    const Cookies first = firstRun.ReadCookies();
+    const Cookies second = secondRun.ReadCookies();
     for (const Cookies* run : {&first, &second}) {
         ASSERT_TRUE(run->program.has_value()) << "no cookie read from Keyvane.exe";
         ASSERT_TRUE(run->runtime.has_value()) << "no cookie read from the runtime";
