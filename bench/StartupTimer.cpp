@@ -2,7 +2,8 @@
 // the median of the pairwise ratios, so that a slow spell of the machine weighs on both alike.
 //   startup_timer.exe number RUNS A B     until the dialog's field 1167 holds text
 //   startup_timer.exe exit RUNS "A args" "B args"   until the process has exited
-// Prints "<A median ms> <B median ms> <median of A/B>". Each program runs once unmeasured first.
+// Prints "<A median ms> <B median ms> <median of A/B>", each run's pair on standard error. Each
+// program runs once unmeasured first.
 #include <windows.h>
 
 #include <algorithm>
@@ -132,6 +133,7 @@ int wmain(int argc, wchar_t** argv)
             std::fwprintf(stderr, L"run %d failed: %ls %.1f, %ls %.1f\n", run, programs[0].c_str(), pair[0], programs[1].c_str(), pair[1]);
             return 1;
         }
+        std::fwprintf(stderr, L"run %d: %.1f %.1f\n", run, pair[0], pair[1]);
         times[0].push_back(pair[0]);
         times[1].push_back(pair[1]);
         ratios.push_back(pair[0] / pair[1]);

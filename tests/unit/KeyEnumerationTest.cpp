@@ -68,6 +68,8 @@ const AnswerCase kAnswerCases[] = {
     {"answer_beginning_with_a_slash", "/" + Key("5"), {5}},
     {"answer_beginning_with_an_i", "i" + Key("5"), {5}},
     {"answer_shorter_than_the_separator", "<id>5", {5}},
+    {"cut_inside_the_last_opening_marker", Key("1") + "<hasp><id", {1}},
+    {"no_id_in_the_last_piece_reads_nothing", "abc7<id>5</id></hasp>", {5}},
 };
 
 class EnumerateKeyIdsTable : public testing::TestWithParam<AnswerCase> {
