@@ -79,11 +79,15 @@ double TimeOneRun(const std::wstring& commandLine, bool untilExit, HANDLE nul)
             elapsed = Milliseconds(start, now);
         }
     } else {
-        for (int polls = 0; polls < 200000; ++polls) {
-            if (ShowsItsNumber(process.dwProcessId)) {
-                QueryPerformanceCounter(&now);
+        for (;;) {
+            const bool shown = ShowsItsNumber(process.dwProcessId);
+            QueryPerformanceCounter(&now);
+            if (shown) {
                 elapsed = Milliseconds(start, now);
                 break;
+            }
+            if (Milliseconds(start, now) > 30000) {
+                break; // never showed a number
             }
             if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
                 break; // ended without showing a number

@@ -22,7 +22,13 @@ runs=${KEYVANE_BENCH_RUNS:-21}
 scripts/install-deps.sh
 
 work=$(mktemp -d)
+wine_started=
 cleanup() {
+  # Wine's server and its helpers end on their own once the programs are gone; wait for that
+  # before the display they draw on goes away.
+  if [ -n "$wine_started" ]; then
+    /usr/lib/wine/wineserver64 -w || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,6 +44,8 @@ build/bench/bench/answer_parsing_bench --benchmark_repetitions=10 --benchmark_en
 # A Windows build tree of its own, so that build/windows stays as its preset configures it.
 cmake --preset windows-bench >/dev/null
 cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_console startup_timer
+# The stand-in's default, one key: the dialog shows a number.
+unset "${!LTHASP_STANDIN_@}"
 export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
 scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 stage="$work/stage"
@@ -50,6 +58,7 @@ if [ -z "${DISPLAY:-}" ]; then
   # The private Xvfb's own EXIT trap replaced ours: do both.
   trap 'cleanup; kill "$KEYVANE_XVFB_PID" 2>/dev/null || true' EXIT
 fi
+wine_started=1
 win="Z:${stage//\//\\}"
 time_pair() {
   scripts/wine-run.sh "$stage/startup_timer.exe" "$1" "$runs" "$2" "$3"
