@@ -12,11 +12,11 @@ std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)
     if (FindText(answer, kIdOpeningMarker) < 0) {
         return 0;
     }
+    // Room for a few keys at once: growing one by one from nothing costs more than the scan.
+    keyIds.reserve(keyIds.size() + 16);
     // The pieces of SplitTrimmed, cut in place and not trimmed: neither marker holds white space,
     // so the same markers are found in a piece with or without it, and the identifier's reading
     // stops before white space behind the digits.
-    // Room for a few keys at once: growing one by one from nothing costs more than the scan.
-    keyIds.reserve(keyIds.size() + 16);
     std::size_t pieces = 0;
     for (std::size_t start = 0;;) {
         const std::size_t separator = fixed_marker::Find(answer, kKeySeparator, start, answer.size());

@@ -35,6 +35,7 @@ std::uint32_t ReadKeyId(std::string_view text)
     constexpr std::uint64_t kMaximum = 0xFFFFFFFFu;
     // The runtime writes plain decimal numbers: a text that begins with 1 to 9 is decimal and
     // unsigned. Nine digits cannot exceed 32 bits; only from the tenth on is saturation checked.
+    // White space, signs, hexadecimal and octal take the general way below.
     if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
         const std::size_t unchecked = text.size() < 9 ? text.size() : 9;
         std::uint32_t value = 0;
