@@ -1,5 +1,5 @@
 // The start-up floor: the least program that opens a dialog of the same template style, with
-// the same manifest, and nothing else.
+// the same manifest, and shows a number in its field 1167 as Keyvane does, and nothing else.
 #include <windows.h>
 
 namespace {
@@ -7,6 +7,7 @@ namespace {
 INT_PTR CALLBACK MinimalDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     if (message == WM_INITDIALOG) {
+        SetDlgItemTextW(dialog, 1167, L"27182818");
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {

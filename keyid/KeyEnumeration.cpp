@@ -12,21 +12,34 @@ std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)
     if (FindText(answer, kIdOpeningMarker) < 0) {
         return 0;
     }
+    // Room for a few keys at once: growing one by one from nothing costs more than the scan.
+    keyIds.reserve(keyIds.size() + 16);
+    // The pieces of SplitTrimmed, cut in place and not trimmed: neither marker holds white space,
+    // so the same markers are found in a piece with or without it, and the identifier's reading
+    // stops before white space behind the digits.
     std::size_t pieces = 0;
-    // The pieces of SplitTrimmed, taken one by one rather than collected first.
-    ForEachTrimmedPiece(answer, kKeySeparator, [&keyIds, &pieces](std::string_view piece) {
+    for (std::size_t start = 0;;) {
+        const std::size_t separator = fixed_marker::Find(answer, kKeySeparator, start, answer.size());
+        const std::size_t pieceEnd = separator == std::string_view::npos ? answer.size() : separator;
+        // TextBetween of the piece, the opening and the closing marker.
+        const std::size_t opening = fixed_marker::Find(answer, kIdOpeningMarker, start, pieceEnd);
+        if (opening != std::string_view::npos) {
+            const std::size_t idStart = opening + sizeof kIdOpeningMarker - 1;
+            const std::size_t closing = fixed_marker::Find(answer, kIdClosingMarker, idStart, pieceEnd);
+            const std::size_t idEnd = closing == std::string_view::npos ? pieceEnd : closing;
+            // An empty text reads as 0 and is skipped as well.
+            const std::uint32_t keyId = ReadKeyId(answer.substr(idStart, idEnd - idStart));
+            if (keyId != 0) {
+                keyIds.push_back(keyId);
+            }
+        }
+        if (separator == std::string_view::npos) {
+            // The text behind the last separator is the last piece and no key piece.
+            return pieces;
+        }
         ++pieces;
-        const std::string_view idText = TextBetweenView(piece, kIdOpeningMarker, kIdClosingMarker);
-        if (idText.empty()) {
-            return;
-        }
-        const std::uint32_t keyId = ReadKeyId(idText);
-        if (keyId != 0) {
-            keyIds.push_back(keyId);
-        }
-    });
-    // The last piece is the text behind the last separator.
-    return pieces - 1;
+        start = separator + sizeof kKeySeparator - 1;
+    }
 }
 
 KeyQueryOutcome QueryKeyIdsWith(const KeyRuntimeApi* runtime)

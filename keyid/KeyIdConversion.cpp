@@ -23,11 +23,35 @@ int DigitValue(char c)
     return 99;
 }
 
+bool IsDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 } // namespace
 
 std::uint32_t ReadKeyId(std::string_view text)
 {
     constexpr std::uint64_t kMaximum = 0xFFFFFFFFu;
+    // The runtime writes plain decimal numbers: a text that begins with 1 to 9 is decimal and
+    // unsigned. Nine digits cannot exceed 32 bits; only from the tenth on is saturation checked.
+    // White space, signs, hexadecimal and octal take the general way below.
+    if (!text.empty() && text[0] >= '1' && text[0] <= '9') {
+        const std::size_t unchecked = text.size() < 9 ? text.size() : 9;
+        std::uint32_t value = 0;
+        std::size_t i = 0;
+        for (; i < unchecked && IsDecimalDigit(text[i]); ++i) {
+            value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+        }
+        std::uint64_t magnitude = value;
+        for (; i < text.size() && IsDecimalDigit(text[i]); ++i) {
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            if (magnitude > kMaximum) {
+                return static_cast<std::uint32_t>(kMaximum);
+            }
+        }
+        return static_cast<std::uint32_t>(magnitude);
+    }
     std::size_t i = 0;
     while (i < text.size() && IsCSpace(text[i])) {
         ++i;

@@ -1,36 +1,92 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks and writes docs/benchmark.md: the answer parsing against a
-# plain separator scan and pugixml, Keyvane's start-up under Wine against a minimal dialog,
-# and the release executable's size. Not part of the tests.
+# Builds and runs the benchmarks (not tests) and writes their report: the answer parsing against
+# two floors and pugixml; under Wine, Keyvane's start-up to its number shown against a minimal
+# dialog that shows one, and KeyvaneDiag's --help and --json to their exit against a minimal
+# console program, each pair run alternately; the release executable's image size.
+#
+# The report goes to build/bench/benchmark.md. With --update-docs (or KEYVANE_BENCH_UPDATE_DOCS=1)
+# it goes to the tracked docs/benchmark.md instead. Uses DISPLAY when set, else a private Xvfb.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
+
+report="$repo/build/bench/benchmark.md"
+if [ "${1:-}" = "--update-docs" ] || [ "${KEYVANE_BENCH_UPDATE_DOCS:-}" = "1" ]; then
+  report="$repo/docs/benchmark.md"
+elif [ $# -ne 0 ]; then
+  echo "usage: $0 [--update-docs]" >&2
+  exit 2
+fi
+runs=${KEYVANE_BENCH_RUNS:-21}
+
 scripts/install-deps.sh
+
+work=$(mktemp -d)
+wine_started=
+cleanup() {
+  # Wine's server and its helpers end on their own once the programs are gone; wait for that
+  # before the display they draw on goes away.
+  if [ -n "$wine_started" ]; then
+    /usr/lib/wine/wineserver64 -w || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench
-json=$(mktemp)
+# What the benchmark library says on its own (the machine, and Debian's package's warning that
+# the library itself was built as DEBUG, which concerns its timing loop, not the code measured)
+# is shown only when it fails.
 build/bench/bench/answer_parsing_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+  --benchmark_out="$work/parsing.json" --benchmark_out_format=json >/dev/null 2>"$work/parsing.err" || { cat "$work/parsing.err" >&2; exit 1; }
 
 # A Windows build tree of its own, so that build/windows stays as its preset configures it.
 cmake --preset windows-bench >/dev/null
-cmake --build --preset windows-bench --target Keyvane standin_runtime minimal_dialog startup_timer
+cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_console startup_timer
+# The stand-in's default, one key: the dialog shows a number.
+unset "${!LTHASP_STANDIN_@}"
 export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
 scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
-stage=$(mktemp -d)
-trap 'rm -rf "$stage" "$json"' EXIT
-cp build/windows-bench/bin/Keyvane.exe build/windows-bench/bin/liblthasp.dll build/windows-bench/bin/minimal_dialog.exe build/windows-bench/bin/startup_timer.exe "$stage/"
-source scripts/xvfb.sh
-start_private_xvfb
-startup=$(scripts/wine-run.sh "$stage/startup_timer.exe" 21 "Z:${stage//\//\\}\\Keyvane.exe" "Z:${stage//\//\\}\\minimal_dialog.exe")
-size=$(stat -c %s build/windows-bench/bin/Keyvane.exe)
+stage="$work/stage"
+mkdir "$stage"
+bin=build/windows-bench/bin
+cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_console.exe" "$bin/startup_timer.exe" "$stage/"
+if [ -z "${DISPLAY:-}" ]; then
+  source scripts/xvfb.sh
+  start_private_xvfb
+  # The private Xvfb's own EXIT trap replaced ours: do both.
+  trap 'cleanup; kill "$KEYVANE_XVFB_PID" 2>/dev/null || true' EXIT
+fi
+wine_started=1
+win="Z:${stage//\//\\}"
+time_pair() {
+  scripts/wine-run.sh "$stage/startup_timer.exe" "$1" "$runs" "$2" "$3"
+}
+dialog=$(time_pair number "\"$win\\Keyvane.exe\"" "\"$win\\minimal_dialog.exe\"")
+help=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --help" "\"$win\\minimal_console.exe\"")
+json=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_console.exe\"")
 
-python3 - "$json" "$size" "$startup" >docs/benchmark.md <<'PY'
-import datetime, json, platform, sys
-data = json.load(open(sys.argv[1]))
-size = int(sys.argv[2])
-startup = [line.rsplit(" ", 1) for line in sys.argv[3].strip().splitlines()]
+mkdir -p "$(dirname "$report")"
+python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" >"$report" <<'PY'
+import datetime, json, platform, struct, sys
+
+parsing, keyvane, diag, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+dialog, help_, json_ = ([float(x) for x in line.split()] for line in sys.argv[5:8])
+
+def image_bytes(path):
+    """The file's size without its certificate table (the PE security directory), if any."""
+    data = open(path, "rb").read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    magic = struct.unpack_from("<H", data, pe + 24)[0]
+    directories = pe + 24 + (112 if magic == 0x20B else 96)
+    offset, size = struct.unpack_from("<II", data, directories + 4 * 8)
+    return len(data) - size if offset else len(data)
+
+def verdict(ok):
+    return "met" if ok else "**not met**"
+
+data = json.load(open(parsing))
 median = {}
 for b in data["benchmarks"]:
     if b.get("aggregate_name") == "median":
@@ -39,27 +95,50 @@ for b in data["benchmarks"]:
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), platform.processor())
 print("# Benchmark results\n")
 print(f"Machine: {cpu}, {data['context']['num_cpus']} CPUs, {platform.system()} {platform.release()}; "
-      f"run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC. Medians of 10 randomly interleaved repetitions.\n")
-print("## Answer parsing (native, -O3)\n")
-print("| keys | answer bytes | ours ns | ours MB/s | floor MB/s | ours / floor time | pugixml ns | ours / pugixml time |")
+      f"run {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC. Made by `scripts/run-bench.sh`.\n")
+
+print("## Answer parsing (native, optimised)\n")
+print("Medians of 10 randomly interleaved repetitions. The separator floor only counts `</hasp>`; the "
+      "same-work floor finds each `<id>`, reads its decimal digits and appends them to a new list.\n")
+print("| keys | answer bytes | ours ns | ours MB/s | / separator floor | / same-work floor | pugixml ns | / pugixml |")
 print("|---:|---:|---:|---:|---:|---:|---:|---:|")
-per_byte = {}
-for keys in (1, 10, 1000, 100000):
-    ours, floor, pugi = (median[(n, keys)] for n in ("OurParse", "SeparatorScanFloor", "Pugixml"))
-    nbytes = ours["bytes_per_second"] * ours["real_time"] / 1e9
-    per_byte[keys] = ours["real_time"] / nbytes
-    print(f"| {keys} | {nbytes:.0f} | {ours['real_time']:.0f} | {ours['bytes_per_second']/1e6:.0f} | "
-          f"{floor['bytes_per_second']/1e6:.0f} | {ours['real_time']/floor['real_time']:.2f} | "
-          f"{pugi['real_time']:.0f} | {ours['real_time']/pugi['real_time']:.2f} |")
-growth = per_byte[100000] / per_byte[1000]
-print(f"\nCost per byte at 100,000 keys / at 1,000 keys: {growth:.2f} (target at most 1.5).")
-faster = all(median[("OurParse", k)]["real_time"] < median[("Pugixml", k)]["real_time"] for k in (1, 10, 1000, 100000))
-print(f"Faster than pugixml at every size: {'yes' if faster else 'NO'}.\n")
-print("## Start-up under Wine (median of 21 runs, to the dialog window existing)\n")
-times = {p.rsplit(chr(92), 1)[-1]: float(t) for p, t in startup}
-k, m = times.get("Keyvane.exe"), times.get("minimal_dialog.exe")
-print(f"Keyvane.exe {k:.1f} ms, minimal dialog {m:.1f} ms, ratio {k/m:.2f} (target at most 1.3).\n")
-print("## Release executable\n")
-print(f"Keyvane.exe, stripped, sections garbage-collected: {size} bytes = {size/1024:.0f} KiB (target at most 512 KiB).")
+sizes = (1, 10, 1000, 100000)
+ratio = {}
+for keys in sizes:
+    ours, separator, same, pugi = (median[(n, keys)] for n in ("OurParse", "SeparatorScanFloor", "SameWorkFloor", "Pugixml"))
+    ratio[keys] = (ours["real_time"] / separator["real_time"], ours["real_time"] / same["real_time"], ours["real_time"] / pugi["real_time"])
+    print(f"| {keys} | {ours['answer_bytes']:.0f} | {ours['real_time']:.0f} | {ours['bytes_per_second']/1e6:.0f} | "
+          f"{ratio[keys][0]:.2f} | {ratio[keys][1]:.2f} | {pugi['real_time']:.0f} | {ratio[keys][2]:.2f} |")
+print()
+
+print(f"## Under Wine (medians of {runs} runs, the two programs alternated run by run)\n")
+print("| pair | ms | floor ms | median of the pairwise ratios |")
+print("|---|---:|---:|---:|")
+print(f"| Keyvane.exe to its number shown / a minimal dialog showing a number | {dialog[0]:.1f} | {dialog[1]:.1f} | {dialog[2]:.2f} |")
+print(f"| `KeyvaneDiag --help` to its exit / a minimal console program | {help_[0]:.1f} | {help_[1]:.1f} | {help_[2]:.2f} |")
+print(f"| `KeyvaneDiag --json` to its exit / a minimal console program | {json_[0]:.1f} | {json_[1]:.1f} | {json_[2]:.2f} |")
+print()
+
+kb, db = image_bytes(keyvane), image_bytes(diag)
+print("## Release executables\n")
+print("Image bytes: the file without any certificate table.\n")
+print(f"Keyvane.exe {kb} bytes ({kb/1024:.1f} KiB; the PE test's limit is 256 KiB); "
+      f"KeyvaneDiag.exe {db} bytes ({db/1024:.1f} KiB; limit 1 MiB).\n")
+
+print("## Goals\n")
+print("| goal | figure | |")
+print("|---|---:|---|")
+goals = [
+    ("Keyvane start-up / minimal dialog, to the number shown, <= 1.05", f"{dialog[2]:.2f}", dialog[2] <= 1.05),
+    ("KeyvaneDiag --help / minimal console program <= 1.20", f"{help_[2]:.2f}", help_[2] <= 1.20),
+    ("KeyvaneDiag --json / minimal console program <= 1.50", f"{json_[2]:.2f}", json_[2] <= 1.50),
+    ("parse / pugixml <= 0.35 at every size", " ".join(f"{ratio[k][2]:.2f}" for k in sizes), all(ratio[k][2] <= 0.35 for k in sizes)),
+    ("parse / separator floor <= 1.20 at 1,000 and 100,000 keys", f"{ratio[1000][0]:.2f} {ratio[100000][0]:.2f}", all(ratio[k][0] <= 1.20 for k in (1000, 100000))),
+    ("parse / same-work floor <= 1.00 at 1,000 and 100,000 keys", f"{ratio[1000][1]:.2f} {ratio[100000][1]:.2f}", all(ratio[k][1] <= 1.00 for k in (1000, 100000))),
+    ("Keyvane.exe image <= 224 KiB", f"{kb/1024:.1f} KiB", kb <= 224 * 1024),
+]
+for name, figure, ok in goals:
+    print(f"| {name} | {figure} | {verdict(ok)} |")
 PY
-cat docs/benchmark.md
+cat "$report"
+echo "report: $report"

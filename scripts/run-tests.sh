@@ -17,7 +17,7 @@ cmake --preset native "${strict[@]}" >/dev/null
 cmake --build --preset native
 ctest --preset native
 
-echo "== fuzz: libFuzzer smoke runs over the answer parsing and the install-root walk"
+echo "== fuzz: libFuzzer smoke runs over the answer parsing (also against a plain reading of its rules) and the install-root walk"
 cmake --preset fuzz "${strict[@]}" >/dev/null
 cmake --build --preset fuzz
 ctest --preset fuzz

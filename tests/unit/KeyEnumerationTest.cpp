@@ -60,6 +60,16 @@ const AnswerCase kAnswerCases[] = {
     {"answer_beginning_with_the_opening_marker", "<id>9</id>", {9}},
     {"first_piece_only_white_space", " </hasp><hasp><id>5</id></hasp>", {5}},
     {"last_piece_only_white_space", Key("4") + " \n\t", {4}},
+    // Marker searches: a near miss that sorts below the marker is no marker; nothing is read in
+    // front of the answer or behind it, also where a marker's second byte begins or ends it.
+    {"near_miss_markers_below_the_real_ones", "<hasp><ia>5</ia><id>6</id></hasp>", {6}},
+    {"near_miss_separator_does_not_cut", "<hasp><id>1</id></hasa><id>2</id></hasp>", {1}},
+    {"cut_inside_the_separator", Key("1") + "<hasp><id>2</id></hasp", {1, 2}},
+    {"answer_beginning_with_a_slash", "/" + Key("5"), {5}},
+    {"answer_beginning_with_an_i", "i" + Key("5"), {5}},
+    {"answer_shorter_than_the_separator", "<id>5", {5}},
+    {"cut_inside_the_last_opening_marker", Key("1") + "<hasp><id", {1}},
+    {"no_id_in_the_last_piece_reads_nothing", "abc7<id>5</id></hasp>", {5}},
 };
 
 class EnumerateKeyIdsTable : public testing::TestWithParam<AnswerCase> {

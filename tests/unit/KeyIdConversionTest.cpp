@@ -57,6 +57,11 @@ const ConversionCase kConversionCases[] = {
     {"x_after_a_byte_below_zero_is_no_prefix", "/x1", 0},
     {"other_letter_after_zero_is_no_prefix", "0z1", 0},
     {"hex_letter_after_zero_stops_the_octal_number", "0a1", 0},
+    // Around the nine digits that cannot exceed 32 bits.
+    {"eight_digits", "12345678", 12345678},
+    {"nine_digits", "123456789", 123456789},
+    {"ten_digits_below_the_largest", "1000000000", 1000000000},
+    {"ten_digits_then_text", "4000000000</id>", 4000000000u},
 };
 
 class ReadKeyIdTable : public testing::TestWithParam<ConversionCase> {};

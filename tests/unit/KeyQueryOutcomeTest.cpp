@@ -46,6 +46,8 @@ const OutcomeCase kOutcomeCases[] = {
     {"zero_key_is_a_piece_without_identifier", Answer(Key("0") + Key("5")), 0, true, 69, 2, {5}},
     {"id_behind_the_last_separator", Key("9") + "<id>10</id>", 0, true, 34, 1, {9, 10}},
     {"answer_ending_with_the_separator", Key("3") + Key("4"), 0, true, 46, 2, {3, 4}},
+    {"adjacent_separators_are_each_a_cut", Key("3") + "</hasp>", 0, true, 30, 2, {3}},
+    {"separator_as_the_whole_rest_of_a_long_answer", Key("3") + Key("4") + "</hasp>", 0, true, 53, 3, {3, 4}},
     {"length_up_to_the_first_nul", Key("1") + "\0"s + Key("2"), 0, true, 23, 1, {1}},
 };
 
