@@ -1,0 +1,113 @@
+// The record that the runtime's own process hands back: what it wrote arrives, also when it
+// stopped half-way.
+#include <gtest/gtest.h>
+
+#include "diag/ProbeRecord.h"
+
+namespace {
+
+std::vector<EntryPointFacts> SixWithout(const std::string& missing)
+{
+    std::vector<EntryPointFacts> entries;
+    for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
+        entries.push_back({name, name != missing});
+    }
+    return entries;
+}
+
+KeyQueryOutcome TwoKeys()
+{
+    KeyQueryOutcome query;
+    query.asked = true;
+    query.status = 4294967295u;
+    query.answered = true;
+    query.answerLength = 123;
+    query.keyPieces = 3;
+    query.keyIds = {222, 111};
+    return query;
+}
+
+TEST(ProbeRecord, ARunToItsEndComesBackWhole)
+{
+    const std::string text = probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, SixWithout("hasp_read")) +
+                             probe_record::StepBegun("query") + probe_record::QueryEnded(TwoKeys()) +
+                             probe_record::StepBegun("unload") + probe_record::Finished();
+    const ProbeRecord record = ParseProbeRecord(text);
+    EXPECT_TRUE(record.finished);
+    EXPECT_EQ(record.step, "unload");
+    EXPECT_TRUE(record.loadEnded);
+    EXPECT_TRUE(record.loaded);
+    EXPECT_EQ(record.loadError, 0u);
+    ASSERT_EQ(record.entryPoints.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(record.entryPoints[i].name, SixWithout("hasp_read")[i].name);
+        EXPECT_EQ(record.entryPoints[i].bound, i != 2) << record.entryPoints[i].name;
+    }
+    EXPECT_TRUE(record.queryEnded);
+    EXPECT_TRUE(record.query.asked);
+    EXPECT_EQ(record.query.status, 4294967295u);
+    EXPECT_TRUE(record.query.answered);
+    EXPECT_EQ(record.query.answerLength, 123u);
+    EXPECT_EQ(record.query.keyPieces, 3u);
+    EXPECT_EQ(record.query.keyIds, (KeyIdList{222, 111}));
+    EXPECT_FALSE(record.crashed);
+}
+
+TEST(ProbeRecord, ARefusedLoadKeepsItsErrorNumber)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::StepBegun("load") + probe_record::LoadEnded(false, 193, {}));
+    EXPECT_TRUE(record.loadEnded);
+    EXPECT_FALSE(record.loaded);
+    EXPECT_EQ(record.loadError, 193u);
+    EXPECT_TRUE(record.entryPoints.empty());
+    EXPECT_FALSE(record.queryEnded);
+    EXPECT_FALSE(record.finished);
+}
+
+TEST(ProbeRecord, ACrashNamesItsCodeItsModuleAndTheStepUnderWay)
+{
+    const std::string text = probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, SixWithout("")) +
+                             probe_record::StepBegun("query") +
+                             probe_record::Crashed(0xC0000005, "C:\\a b\\岚拓\\liblthasp.dll");
+    const ProbeRecord record = ParseProbeRecord(text);
+    EXPECT_TRUE(record.crashed);
+    EXPECT_EQ(record.exceptionCode, 0xC0000005u);
+    EXPECT_EQ(record.exceptionModule, "C:\\a b\\岚拓\\liblthasp.dll");
+    EXPECT_EQ(record.step, "query");
+    EXPECT_FALSE(record.queryEnded);
+    EXPECT_FALSE(record.finished);
+}
+
+TEST(ProbeRecord, ACrashInAnUnknownModuleHasNoModule)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::Crashed(0xC00000FD, ""));
+    EXPECT_TRUE(record.crashed);
+    EXPECT_EQ(record.exceptionCode, 0xC00000FDu);
+    EXPECT_EQ(record.exceptionModule, "");
+}
+
+TEST(ProbeRecord, ALineNotYetWrittenInFullIsLeftOut)
+{
+    const std::string whole = probe_record::StepBegun("query") + probe_record::QueryEnded(TwoKeys());
+    const ProbeRecord record = ParseProbeRecord(whole.substr(0, whole.size() - 1));
+    EXPECT_EQ(record.step, "query");
+    EXPECT_TRUE(record.queryEnded);
+    EXPECT_EQ(record.query.keyIds, (KeyIdList{222})) << "the cut last line counts for nothing";
+}
+
+TEST(ProbeRecord, ALineBreakInsideAPathCannotMakeAFactOfItsOwn)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::Crashed(1, "C:\\x\nfinished\n"));
+    EXPECT_FALSE(record.finished);
+    EXPECT_EQ(record.exceptionModule, "C:\\x finished ");
+}
+
+TEST(ProbeRecord, NothingWrittenIsNothingDone)
+{
+    const ProbeRecord record = ParseProbeRecord("");
+    EXPECT_EQ(record.step, "");
+    EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed);
+    EXPECT_FALSE(ParseProbeRecord("bogus 1 2\nload").loadEnded);
+}
+
+} // namespace
