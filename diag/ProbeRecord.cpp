@@ -130,3 +130,16 @@ ProbeRecord ParseProbeRecord(std::string_view text)
     }
     return record;
 }
+
+void TakeProbeRecord(const ProbeRecord& record, DiagnosisFacts& facts)
+{
+    facts.load.loaded = record.loadEnded && record.loaded;
+    facts.load.error = record.loadEnded && !record.loaded ? record.loadError : 0;
+    facts.entryPoints = facts.load.loaded ? record.entryPoints : std::vector<EntryPointFacts>();
+    if (record.queryEnded) {
+        facts.query = record.query;
+    } else {
+        facts.query = KeyQueryOutcome();
+        facts.query.asked = record.step == "query";
+    }
+}

@@ -34,3 +34,7 @@ std::string Crashed(unsigned long exceptionCode, const std::string& module);
 
 // Reads the lines written so far; an unknown or cut line is skipped.
 ProbeRecord ParseProbeRecord(std::string_view text);
+
+// Takes what the runtime's process did into the facts: the load's result, the entry points and
+// the query. A query begun but not ended by a process that crashed or hung counts as asked.
+void TakeProbeRecord(const ProbeRecord& record, DiagnosisFacts& facts);

@@ -111,3 +111,80 @@ TEST(ProbeRecord, NothingWrittenIsNothingDone)
 }
 
 } // namespace
+
+namespace {
+
+struct TakeCase {
+    const char* name;
+    std::string record;
+    bool loaded;
+    unsigned long error;
+    std::size_t entryPoints;
+    bool asked;
+    bool answered;
+    KeyIdList keyIds;
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<EntryPointFacts> kSix = {{"hasp_login", true},    {"hasp_logout", true},   {"hasp_read", true},
+                                           {"hasp_write", true},    {"hasp_get_info", true}, {"hasp_free", false}};
+
+KeyQueryOutcome OneKey()
+{
+    KeyQueryOutcome query;
+    query.asked = true;
+    query.answered = true;
+    query.answerLength = 40;
+    query.keyPieces = 1;
+    query.keyIds = {777};
+    return query;
+}
+
+const TakeCase kTakeCases[] = {
+    {"nothing_written", "", false, 0, 0, false, false, {}},
+    {"crashed_in_the_load", probe_record::StepBegun("load"), false, 0, 0, false, false, {}},
+    {"refused_load", probe_record::StepBegun("load") + probe_record::LoadEnded(false, 126, kSix), false, 126, 0, false, false, {}},
+    {"loaded_then_stopped_in_the_query",
+     probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, kSix) + probe_record::StepBegun("query"), true, 0, 6, true,
+     false, {}},
+    {"queried", probe_record::LoadEnded(true, 0, kSix) + probe_record::StepBegun("query") + probe_record::QueryEnded(OneKey()) +
+                    probe_record::StepBegun("unload"),
+     true, 0, 6, true, true, {777}},
+    {"a_refused_load_reports_no_entry_points", probe_record::LoadEnded(false, 193, kSix), false, 193, 0, false, false, {}},
+};
+
+class TakingTheRecord : public testing::TestWithParam<TakeCase> {};
+
+TEST_P(TakingTheRecord, FillsTheLoadTheEntryPointsAndTheQuery)
+{
+    const TakeCase& c = GetParam();
+    DiagnosisFacts facts;
+    facts.load.path = "C:\\x\\liblthasp.dll";
+    facts.load.chosenExists = true;
+    facts.query.status = 99; // nothing of an earlier value stays
+    facts.query.keyIds = {1};
+    TakeProbeRecord(ParseProbeRecord(c.record), facts);
+    EXPECT_EQ(facts.load.loaded, c.loaded);
+    EXPECT_EQ(facts.load.error, c.error);
+    EXPECT_EQ(facts.load.path, "C:\\x\\liblthasp.dll");
+    EXPECT_EQ(facts.entryPoints.size(), c.entryPoints);
+    if (c.entryPoints == 6) {
+        EXPECT_EQ(facts.entryPoints[5].name, "hasp_free");
+        EXPECT_FALSE(facts.entryPoints[5].bound);
+        EXPECT_TRUE(facts.entryPoints[4].bound);
+    }
+    EXPECT_EQ(facts.query.asked, c.asked);
+    EXPECT_EQ(facts.query.answered, c.answered);
+    EXPECT_EQ(facts.query.keyIds, c.keyIds);
+    EXPECT_EQ(facts.query.status, 0u);
+    EXPECT_EQ(facts.query.answerLength, c.answered ? 40u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases),
+                         [](const testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
