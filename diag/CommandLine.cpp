@@ -16,11 +16,17 @@ bool AllDigits(const std::string& text)
 // 1 to kLongestTimeoutSeconds in decimal digits; 0 for anything else.
 unsigned TimeoutOf(const std::string& text)
 {
-    if (!AllDigits(text) || text.size() > 5) {
+    if (!AllDigits(text)) {
         return 0;
     }
-    const unsigned long seconds = std::stoul(text);
-    return seconds <= kLongestTimeoutSeconds ? static_cast<unsigned>(seconds) : 0;
+    unsigned long seconds = 0;
+    for (char digit : text) {
+        seconds = seconds * 10 + static_cast<unsigned long>(digit - '0');
+        if (seconds > kLongestTimeoutSeconds) {
+            return 0; // before it could overflow
+        }
+    }
+    return static_cast<unsigned>(seconds);
 }
 
 bool StartsWith(const std::string& text, const char* prefix)

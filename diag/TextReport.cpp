@@ -27,9 +27,10 @@ std::string PathOrUnknown(const std::string& path)
     return path.empty() ? "（无法确定）" : path;
 }
 
+// Also when it stopped before it had begun any step.
 bool LoadInterrupted(const RuntimeProcessFacts& process)
 {
-    return (process.crashed || process.timedOut) && process.step == "load";
+    return (process.crashed || process.timedOut) && (process.step.empty() || process.step == "load");
 }
 
 // Only where the runtime's own process did not end normally.

@@ -25,6 +25,7 @@ DiagnosisFacts Loaded(KeyQueryOutcome query)
     facts.runtimeProcess.needed = true;
     facts.runtimeProcess.started = true;
     facts.runtimeProcess.timeoutSeconds = 30;
+    facts.runtimeProcess.step = "unload"; // the last step a run to its end begins
     facts.load = {kBeside, true, true, 0, ""};
     for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
         facts.entryPoints.push_back({name, true});
@@ -72,6 +73,13 @@ DiagnosisFacts PathUnreadable()
     return facts;
 }
 
+DiagnosisFacts PathWith(bool cut, bool fullyQualified, std::string path)
+{
+    DiagnosisFacts facts = PathUnreadable();
+    facts.executable = {std::move(path), cut, fullyQualified, 936};
+    return facts;
+}
+
 DiagnosisFacts NoInstallRoot()
 {
     DiagnosisFacts facts = NotLoaded(kBeside, false, 0, "");
@@ -95,9 +103,15 @@ DiagnosisFacts Missing(std::size_t entry)
     return facts;
 }
 
+// Loaded unless it stopped in the load or before any step.
+DiagnosisFacts StoppedIn(const std::string& step)
+{
+    return step == "load" || step.empty() ? NotLoaded(kBeside, true, 0, "") : Loaded({});
+}
+
 DiagnosisFacts CrashedIn(const char* step, unsigned long code, std::string module)
 {
-    DiagnosisFacts facts = std::string(step) == "load" ? NotLoaded(kBeside, true, 0, "") : Loaded({});
+    DiagnosisFacts facts = StoppedIn(step);
     if (std::string(step) == "query") {
         facts.query.asked = true;
     }
@@ -110,7 +124,7 @@ DiagnosisFacts CrashedIn(const char* step, unsigned long code, std::string modul
 
 DiagnosisFacts HungIn(const char* step, unsigned seconds)
 {
-    DiagnosisFacts facts = std::string(step) == "load" ? NotLoaded(kBeside, true, 0, "") : Loaded({});
+    DiagnosisFacts facts = StoppedIn(step);
     if (std::string(step) == "query") {
         facts.query.asked = true;
     }
@@ -157,6 +171,9 @@ const ReasonCase kReasonCases[] = {
     {"same_key_twice", Loaded(Answered({111, 111})), {"同一只密钥（编号 111）报告了 2 次", "当作多只密钥"}, {"个标识号"}},
     {"same_key_three_times", Loaded(Answered({9, 9, 9})), {"同一只密钥（编号 9）报告了 3 次"}, {}},
     {"path_unreadable", PathUnreadable(), {"程序自身的路径无法完整读取"}, {"安装目录", "都没有"}},
+    {"path_cut_only", PathWith(true, true, "C:\\长"), {"程序自身的路径无法完整读取"}, {"安装目录"}},
+    {"path_not_fully_qualified_only", PathWith(false, false, "UNC\\s\\x.exe"), {"程序自身的路径无法完整读取"}, {"安装目录"}},
+    {"path_empty_only", PathWith(false, true, ""), {"程序自身的路径无法完整读取"}, {"安装目录"}},
     {"no_install_root", NoInstallRoot(), {"程序旁边没有 liblthasp.dll", "也不在安装目录"}, {"无法完整读取"}},
     {"nothing_at_either_place", NothingAtEither(), {"程序旁边和安装根目录下的 application\\dlls\\x64 中都没有 liblthasp.dll"},
      {"也不在安装目录"}},
@@ -173,6 +190,8 @@ const ReasonCase kReasonCases[] = {
     {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside), {"在卸载时崩溃（异常 0x80000003"}, {}},
     {"hang_in_the_query", HungIn("query", 2), {"运行库在查询时超过 2 秒没有返回", "不响应", "一直等待"}, {"崩溃"}},
     {"hang_in_the_load", HungIn("load", 45), {"运行库在加载时超过 45 秒没有返回"}, {}},
+    {"crash_before_any_step", CrashedIn("", 1, ""), {"运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）"}, {"时崩溃"}},
+    {"hang_in_an_unknown_step", HungIn("verify", 2), {"运行库超过 2 秒没有返回"}, {"时超过"}},
     {"probe_not_started", NotStarted(2), {"无法启动运行运行库的子进程（错误 2）", "无法判断"}, {}},
 };
 
@@ -312,6 +331,25 @@ const TextCase kTextCases[] = {
            {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
             "  原因：运行库在加载时超过 2 秒没有返回：它不响应（例如 USB 设备停滞），对话框会一直等待，什么也不显示。请拔下密钥再插上，或重新启动计算机后再试。",
             "  退出码：6"}})},
+    {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside),
+     Join({kProgramBlock,
+           WithLoad(kBothCandidates, kLoadedLine,
+                    {"  运行库子进程：崩溃，异常 0x80000003，步骤：unload", "  崩溃所在模块：C:\\岚拓\\liblthasp.dll"}),
+           kAllBound,
+           {"查询", "  已查询：否"}, kVendorCode,
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+            "  原因：运行库在卸载时崩溃（异常 0x80000003，发生在 C:\\岚拓\\liblthasp.dll）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
+            "请换用正确版本的运行库，并把本报告发给技术支持。",
+            "  退出码：5"}})},
+    {"crash_before_any_step", CrashedIn("", 1, ""),
+     Join({kProgramBlock,
+           WithLoad(kBothCandidates, "  加载：未完成，C:\\岚拓\\liblthasp.dll",
+                    {"  运行库子进程：崩溃，异常 0x00000001，步骤：（未知）", "  崩溃所在模块：（无法确定）"}),
+           kNoEntries, kNotAsked, kVendorCode,
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+            "  原因：运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
+            "请换用正确版本的运行库，并把本报告发给技术支持。",
+            "  退出码：5"}})},
     {"probe_not_started", NotStarted(5),
      Join({kProgramBlock,
            WithLoad(kBothCandidates, "  加载：未尝试（运行库子进程无法启动）", {"  运行库子进程：无法启动，错误 5"}),
@@ -352,7 +390,10 @@ Json JsonOf(const DiagnosisFacts& facts)
 
 TEST(JsonReportContent, CarriesEveryKnownPathAndNullOnlyWhereNoneIsKnown)
 {
-    const Json report = JsonOf(Loaded(Answered({5})));
+    const std::string text = JsonReport(Loaded(Answered({5})), Conclude(Loaded(Answered({5}))));
+    EXPECT_NE(text.find("\r\n  \"executable\": {\r\n    \"path\": \"C:\\\\岚拓\\\\KeyvaneDiag.exe\","), std::string::npos)
+        << "indented by two, the path in UTF-8 as it is: " << text;
+    const Json report = Json::parse(text);
     EXPECT_EQ(report["executable"]["path"], kExe);
     EXPECT_EQ(report["candidates"][0]["path"], kBeside);
     EXPECT_EQ(report["candidates"][0]["exists"], true);

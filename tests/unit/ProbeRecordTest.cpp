@@ -110,6 +110,41 @@ TEST(ProbeRecord, NothingWrittenIsNothingDone)
     EXPECT_FALSE(ParseProbeRecord("bogus 1 2\nload").loadEnded);
 }
 
+// Lines of kinds it does not know, before and behind the known ones in any order, count for nothing.
+TEST(ProbeRecord, UnknownLinesAreSkipped)
+{
+    for (const char* kind : {"bogus", "aaa", "warning", "zzz", "loads", "stepx"}) {
+        const ProbeRecord record = ParseProbeRecord(std::string(kind) + " query 1 1 1 1 1\n");
+        EXPECT_EQ(record.step, "") << kind;
+        EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed) << kind;
+        EXPECT_TRUE(record.entryPoints.empty()) << kind;
+        EXPECT_TRUE(record.query.keyIds.empty()) << kind;
+    }
+}
+
+TEST(ProbeRecord, AQueryNotAskedComesBackNotAsked)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::LoadEnded(true, 0, SixWithout("hasp_get_info")) +
+                                                probe_record::QueryEnded(KeyQueryOutcome()));
+    EXPECT_TRUE(record.queryEnded);
+    EXPECT_FALSE(record.query.asked);
+    EXPECT_FALSE(record.query.answered);
+    EXPECT_EQ(record.query.status, 0u);
+    EXPECT_EQ(record.query.answerLength, 0u);
+    EXPECT_EQ(record.query.keyPieces, 0u);
+    ASSERT_EQ(record.entryPoints.size(), 6u);
+    EXPECT_FALSE(record.entryPoints[4].bound);
+    EXPECT_TRUE(record.entryPoints[5].bound);
+}
+
+TEST(ProbeRecord, ACrashLineWithoutItsModulePartHasNoModule)
+{
+    const ProbeRecord record = ParseProbeRecord("crash 5\n");
+    EXPECT_TRUE(record.crashed);
+    EXPECT_EQ(record.exceptionCode, 5u);
+    EXPECT_EQ(record.exceptionModule, "");
+}
+
 } // namespace
 
 namespace {
