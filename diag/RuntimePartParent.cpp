@@ -65,6 +65,23 @@ AttributeList InheritOnly(HANDLE* handles, std::size_t count)
     return owned;
 }
 
+// The child and whatever it starts end with this program at the latest, also when this one is
+// ended from outside; null when the platform offers no such job.
+HANDLE JobThatEndsWithUs()
+{
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) {
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
 } // namespace
 
 RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& record)
@@ -98,7 +115,7 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     PROCESS_INFORMATION child = {};
     // No console of its own and none shared: the child writes nothing, and a person's console
     // counts only this program.
-    const DWORD flags = DETACHED_PROCESS | (attributes ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const DWORD flags = DETACHED_PROCESS | CREATE_SUSPENDED | (attributes ? EXTENDED_STARTUPINFO_PRESENT : 0);
     const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                                         &startup.StartupInfo, &child) != FALSE;
     const DWORD startError = started ? ERROR_SUCCESS : GetLastError();
@@ -108,6 +125,12 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
         return facts;
     }
     facts.started = true;
+    HANDLE job = JobThatEndsWithUs();
+    if (job != nullptr && !AssignProcessToJobObject(job, child.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    ResumeThread(child.hThread);
     CloseHandle(child.hThread);
 
     if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000u) == WAIT_TIMEOUT) {
@@ -118,6 +141,9 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     DWORD exitCode = 0;
     GetExitCodeProcess(child.hProcess, &exitCode);
     CloseHandle(child.hProcess);
+    if (job != nullptr) {
+        CloseHandle(job); // ends whatever the child left behind (a crash's debugger, say)
+    }
 
     record = ParseProbeRecord(channel.Read());
     facts.step = record.step;

@@ -2,6 +2,10 @@
 // output read from the files it was redirected to.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
@@ -247,6 +251,31 @@ const BrokenRuntimeCase kBrokenRuntimeCases[] = {
      "query stalls"},
 };
 
+// How many processes run the program at that path (the child ended as well as its parent?).
+int ProcessesRunning(const std::wstring& exe)
+{
+    int count = 0;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, L"KeyvaneDiag.exe") != 0) {
+            continue;
+        }
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        wchar_t image[MAX_PATH * 4] = {};
+        DWORD size = MAX_PATH * 4;
+        if (process != nullptr && QueryFullProcessImageNameW(process, 0, image, &size) && lstrcmpiW(image, exe.c_str()) == 0) {
+            ++count;
+        }
+        if (process != nullptr) {
+            CloseHandle(process);
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
 class DiagBrokenRuntime : public testing::TestWithParam<BrokenRuntimeCase> {};
 
 TEST_P(DiagBrokenRuntime, ReportsTheCrashOrTheHangInOneValidJsonObject)
@@ -292,6 +321,7 @@ TEST_P(DiagBrokenRuntime, ReportsTheCrashOrTheHangInOneValidJsonObject)
     EXPECT_EQ(report["verdict"]["exitCode"], c.exitCode);
     EXPECT_EQ(run.CountLog("load"), 1) << ::testing::PrintToString(run.RuntimeLog());
     EXPECT_EQ(run.CountLog(c.logLine), 1) << ::testing::PrintToString(run.RuntimeLog());
+    EXPECT_EQ(ProcessesRunning(run.Tree().Path(L"app\\KeyvaneDiag.exe")), 0) << "the child was left running";
 }
 
 TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
