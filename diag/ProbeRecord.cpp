@@ -1,7 +1,7 @@
 #include "diag/ProbeRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 namespace {
 
@@ -32,28 +32,52 @@ std::string Rest(const std::string& line, int words)
     return at == std::string::npos ? std::string() : line.substr(at);
 }
 
+// The line's words, split at blanks; no stream library, which would double the program's size.
+class Words {
+public:
+    explicit Words(const std::string& line)
+    {
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t start = line.find_first_not_of(" \t", at);
+            if (start == std::string::npos) {
+                break;
+            }
+            const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+            words_.push_back(line.substr(start, end - start));
+            at = end;
+        }
+    }
+    // The next word; empty behind the last.
+    std::string Next() { return next_ < words_.size() ? words_[next_++] : std::string(); }
+
+private:
+    std::vector<std::string> words_;
+    std::size_t next_ = 0;
+};
+
 void ReadLine(const std::string& line, ProbeRecord& record)
 {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
+    Words words(line);
+    const std::string kind = words.Next();
     if (kind == "step") {
-        words >> record.step;
+        record.step = words.Next();
     } else if (kind == "load") {
-        std::string loaded;
-        std::string error;
-        words >> loaded >> error;
+        const std::string loaded = words.Next();
+        const std::string error = words.Next();
         record.loadEnded = true;
         record.loaded = loaded == "1";
         record.loadError = static_cast<unsigned long>(Number(error));
     } else if (kind == "entry") {
-        std::string name;
-        std::string bound;
-        words >> name >> bound;
+        const std::string name = words.Next();
+        const std::string bound = words.Next();
         record.entryPoints.push_back({name, bound == "1"});
     } else if (kind == "query") {
-        std::string asked, status, answered, length, pieces;
-        words >> asked >> status >> answered >> length >> pieces;
+        const std::string asked = words.Next();
+        const std::string status = words.Next();
+        const std::string answered = words.Next();
+        const std::string length = words.Next();
+        const std::string pieces = words.Next();
         record.queryEnded = true;
         record.query.asked = asked == "1";
         record.query.status = static_cast<HaspStatus>(Number(status));
@@ -61,14 +85,11 @@ void ReadLine(const std::string& line, ProbeRecord& record)
         record.query.answerLength = static_cast<std::size_t>(Number(length));
         record.query.keyPieces = static_cast<std::size_t>(Number(pieces));
     } else if (kind == "key") {
-        std::string keyId;
-        words >> keyId;
-        record.query.keyIds.push_back(static_cast<std::uint32_t>(Number(keyId)));
+        record.query.keyIds.push_back(static_cast<std::uint32_t>(Number(words.Next())));
     } else if (kind == "finished") {
         record.finished = true;
     } else if (kind == "crash") {
-        std::string code;
-        words >> code;
+        const std::string code = words.Next();
         record.crashed = true;
         record.exceptionCode = static_cast<unsigned long>(Number(code));
         record.exceptionModule = Rest(line, 2);
