@@ -137,6 +137,25 @@ TEST(ProbeRecord, AQueryNotAskedComesBackNotAsked)
     EXPECT_TRUE(record.entryPoints[5].bound);
 }
 
+// A line cut behind its kind: the missing words read as empty, never past the line's end.
+TEST(ProbeRecord, ALineWithoutItsWordsLeavesThemEmpty)
+{
+    EXPECT_EQ(ParseProbeRecord("step\n").step, "");
+    const ProbeRecord load = ParseProbeRecord("load\n");
+    EXPECT_TRUE(load.loadEnded);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.loadError, 0u);
+    const ProbeRecord query = ParseProbeRecord("query 1\n");
+    EXPECT_TRUE(query.queryEnded);
+    EXPECT_TRUE(query.query.asked);
+    EXPECT_EQ(query.query.status, 0u);
+    EXPECT_FALSE(query.query.answered);
+    const ProbeRecord entry = ParseProbeRecord("entry hasp_free\n");
+    ASSERT_EQ(entry.entryPoints.size(), 1u);
+    EXPECT_EQ(entry.entryPoints[0].name, "hasp_free");
+    EXPECT_FALSE(entry.entryPoints[0].bound);
+}
+
 TEST(ProbeRecord, ACrashLineWithoutItsModulePartHasNoModule)
 {
     const ProbeRecord record = ParseProbeRecord("crash 5\n");
