@@ -48,8 +48,8 @@ public:
             at = end;
         }
     }
-    // The next word; empty behind the last.
-    std::string Next() { return next_ < words_.size() ? words_[next_++] : std::string(); }
+    // The next word; empty behind the last (at(): a slip past the end throws rather than reads on).
+    std::string Next() { return next_ < words_.size() ? words_.at(next_++) : std::string(); }
 
 private:
     std::vector<std::string> words_;
