@@ -26,6 +26,30 @@ int MeasureVerticalDpi()
     return dpi;
 }
 
+// A screen reader names an edit control by the static text just before it in the window order;
+// the template puts the label last, so the label is moved there (the template stays as it is).
+// The field then begins an arrow-key group of its own, so that the label, now between the
+// re-read button and the field, is never reached by the arrow keys.
+void NameFieldByItsLabel(HWND hField)
+{
+    HWND hLabel = nullptr;
+    for (HWND hChild = ::GetWindow(hField, GW_HWNDFIRST); hChild != nullptr && hLabel == nullptr;
+         hChild = ::GetWindow(hChild, GW_HWNDNEXT)) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(hChild, className, 16);
+        if (::lstrcmpiW(className, L"Static") == 0) {
+            hLabel = hChild;
+        }
+    }
+    if (hLabel == nullptr) {
+        return;
+    }
+    HWND hBeforeField = ::GetWindow(hField, GW_HWNDPREV);
+    ::SetWindowPos(hLabel, hBeforeField != nullptr ? hBeforeField : HWND_TOP, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    ::SetWindowLongPtrW(hField, GWL_STYLE, ::GetWindowLongPtrW(hField, GWL_STYLE) | WS_GROUP);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(KeyvaneDlg, CDialogEx)
@@ -56,6 +80,7 @@ void KeyvaneDlg::DoDataExchange(CDataExchange* pDX)
 BOOL KeyvaneDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
+    NameFieldByItsLabel(m_editKeyId.GetSafeHwnd());
 
     HICON hIcon = ::LoadIconW(AfxFindResourceHandle(MAKEINTRESOURCE(IDI_KEYVANE), RT_GROUP_ICON),
                               MAKEINTRESOURCEW(IDI_KEYVANE));

@@ -36,9 +36,15 @@ int ExitCodeOf(DiagnosisCase diagnosisCase)
     case DiagnosisCase::RuntimeNotLoaded:
         return exit_code::kNoRuntime;
     case DiagnosisCase::QueryEntryMissing:
+        return exit_code::kEntryPointMissing;
+    case DiagnosisCase::RuntimeCrashed:
+        return exit_code::kRuntimeCrashed;
+    case DiagnosisCase::RuntimeNotAnswering:
+        return exit_code::kRuntimeNotAnswering;
+    case DiagnosisCase::ProbeNotStarted:
         break;
     }
-    return exit_code::kEntryPointMissing;
+    return exit_code::kProbeNotStarted;
 }
 
 } // namespace
@@ -48,7 +54,16 @@ Verdict Conclude(const DiagnosisFacts& facts)
     Verdict verdict;
     // The dialog's own decision over the identifiers of the query (none when it was not made).
     verdict.shown = DecideWhatToShow(facts.query.keyIds);
-    if (!facts.load.loaded) {
+    const RuntimeProcessFacts& process = facts.runtimeProcess;
+    if (process.needed && !process.started) {
+        verdict.diagnosisCase = DiagnosisCase::ProbeNotStarted;
+    } else if (process.crashed) {
+        verdict.diagnosisCase = DiagnosisCase::RuntimeCrashed;
+        verdict.dialogStops = true;
+    } else if (process.timedOut) {
+        verdict.diagnosisCase = DiagnosisCase::RuntimeNotAnswering;
+        verdict.dialogStops = true;
+    } else if (!facts.load.loaded) {
         verdict.diagnosisCase = facts.load.chosenExists ? DiagnosisCase::RuntimeNotLoaded : DiagnosisCase::NoRuntimeFound;
     } else if (!facts.query.asked) {
         verdict.diagnosisCase = DiagnosisCase::QueryEntryMissing;
@@ -92,7 +107,13 @@ const char* CaseName(DiagnosisCase diagnosisCase)
     case DiagnosisCase::RuntimeNotLoaded:
         return "runtimeNotLoaded";
     case DiagnosisCase::QueryEntryMissing:
+        return "queryEntryMissing";
+    case DiagnosisCase::RuntimeCrashed:
+        return "runtimeCrashed";
+    case DiagnosisCase::RuntimeNotAnswering:
+        return "runtimeNotAnswering";
+    case DiagnosisCase::ProbeNotStarted:
         break;
     }
-    return "queryEntryMissing";
+    return "probeNotStarted";
 }

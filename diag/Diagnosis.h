@@ -40,10 +40,25 @@ struct VendorCodeFacts {
     std::string sha256Prefix; // the first 8 hexadecimal digits of its SHA-256
 };
 
+// The runtime's part (load, bind, query, free, unload) runs in a process of its own, so that a
+// crash or a hang of the vendor's code cannot take the report with it.
+struct RuntimeProcessFacts {
+    bool needed = false;          // there was a library to load; nothing runs otherwise
+    bool started = false;
+    unsigned long startError = 0; // why it could not be started
+    unsigned timeoutSeconds = 0;
+    bool timedOut = false;        // still running when the time was up, so it was ended
+    bool crashed = false;         // ended by an exception (or ended before it had finished)
+    unsigned long exceptionCode = 0;
+    std::string exceptionModule;  // the module the exception happened in; empty when not known
+    std::string step;             // the step under way when it crashed or stopped: load, query or unload
+};
+
 struct DiagnosisFacts {
     ExecutableFacts executable;
     CandidateFacts besideExecutable;
     CandidateFacts underInstallRoot;
+    RuntimeProcessFacts runtimeProcess;
     LoadFacts load;
     std::vector<EntryPointFacts> entryPoints; // the six, in binding order; empty when not loaded
     KeyQueryOutcome query;
@@ -60,11 +75,15 @@ enum class DiagnosisCase {
     NoRuntimeFound,    // no candidate, or nothing at the chosen one
     RuntimeNotLoaded,  // a file at the chosen candidate that the loader refused
     QueryEntryMissing, // loaded, but hasp_get_info or hasp_free is missing
+    RuntimeCrashed,      // the runtime's code crashed (the dialog would crash with it)
+    RuntimeNotAnswering, // it had not returned when the time was up (the dialog would hang)
+    ProbeNotStarted,     // the process for the runtime's part could not be started
 };
 
 struct Verdict {
     DiagnosisCase diagnosisCase = DiagnosisCase::NoRuntimeFound;
     KeyIdVerdict shown = KeyIdVerdict::NoKey; // what the dialog decides from the same identifiers
+    bool dialogStops = false;                 // the dialog would crash or hang instead of showing anything
     int exitCode = 3;
 };
 
@@ -73,7 +92,7 @@ Verdict Conclude(const DiagnosisFacts& facts);
 // The vendor code as length and digest prefix; the code itself goes no further.
 VendorCodeFacts DescribeVendorCode(const char* vendorCode, const char* sha256Hex);
 
-// "0x0001E240": eight upper-case hexadecimal digits.
+// "0x0001E240": eight upper-case hexadecimal digits; also for exception codes.
 std::string HexIdentifier(std::uint32_t keyId);
 
 // Stable names of the cases, for the JSON report.
@@ -85,5 +104,9 @@ inline constexpr int kNoKey = 1;
 inline constexpr int kSeveralIdentifiers = 2;
 inline constexpr int kNoRuntime = 3;
 inline constexpr int kEntryPointMissing = 4;
-inline constexpr int kUsage = 64; // as EX_USAGE
+inline constexpr int kRuntimeCrashed = 5;
+inline constexpr int kRuntimeNotAnswering = 6;
+inline constexpr int kUsage = 64;           // as EX_USAGE
+inline constexpr int kProbeNotStarted = 71; // as EX_OSERR
+inline constexpr int kNotWritten = 74;      // as EX_IOERR: the report could not be written in full
 } // namespace exit_code

@@ -17,7 +17,7 @@ Json Candidate(const char* place, const CandidateFacts& candidate)
     return {{"place", place}, {"path", PathOrNull(candidate.path)}, {"exists", candidate.exists}, {"tried", candidate.tried}};
 }
 
-Json Query(const KeyQueryOutcome& query)
+Json Query(const KeyQueryOutcome& query, bool interrupted)
 {
     Json identifiers = Json::array();
     for (std::uint32_t keyId : query.keyIds) {
@@ -25,12 +25,42 @@ Json Query(const KeyQueryOutcome& query)
     }
     return {
         {"asked", query.asked},
-        {"status", query.asked ? Json(query.status) : Json(nullptr)},
+        {"status", query.asked && !interrupted ? Json(query.status) : Json(nullptr)},
         {"answered", query.answered},
         {"answerLength", query.answerLength},
         {"keyPieces", query.keyPieces},
         {"identifiers", identifiers},
     };
+}
+
+// Null when nothing was to be loaded, so no process was needed.
+Json RuntimeProcess(const RuntimeProcessFacts& process)
+{
+    if (!process.needed) {
+        return nullptr;
+    }
+    const bool stopped = process.crashed || process.timedOut;
+    return {
+        {"started", process.started},
+        {"startError", process.startError},
+        {"timeoutSeconds", process.timeoutSeconds},
+        {"crashed", process.crashed},
+        {"exceptionCode", process.crashed ? Json(HexIdentifier(process.exceptionCode)) : Json(nullptr)},
+        {"exceptionModule", PathOrNull(process.crashed ? process.exceptionModule : std::string())},
+        {"timedOut", process.timedOut},
+        {"interruptedStep", stopped && !process.step.empty() ? Json(process.step) : Json(nullptr)},
+    };
+}
+
+const char* ShownName(const Verdict& verdict)
+{
+    if (verdict.dialogStops) {
+        return "nothing";
+    }
+    if (verdict.diagnosisCase == DiagnosisCase::ProbeNotStarted) {
+        return "unknown";
+    }
+    return verdict.shown == KeyIdVerdict::OneKey ? "number" : "message";
 }
 
 } // namespace
@@ -44,7 +74,7 @@ std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict)
             entryPoints[entry.name] = entry.bound;
         }
     }
-    const bool showsNumber = verdict.shown == KeyIdVerdict::OneKey;
+    const bool showsNumber = std::string(ShownName(verdict)) == "number";
     const Json report = {
         {"program", "KeyvaneDiag"},
         {"version", KEYVANE_VERSION},
@@ -54,6 +84,7 @@ std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict)
           {"fullyQualified", facts.executable.fullyQualified},
           {"ansiCodePage", facts.executable.ansiCodePage}}},
         {"candidates", {Candidate("besideExecutable", facts.besideExecutable), Candidate("underInstallRoot", facts.underInstallRoot)}},
+        {"runtimeProcess", RuntimeProcess(facts.runtimeProcess)},
         {"load",
          {{"path", PathOrNull(facts.load.path)},
           {"exists", facts.load.chosenExists},
@@ -61,11 +92,11 @@ std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict)
           {"error", facts.load.error},
           {"errorText", facts.load.errorText}}},
         {"entryPoints", entryPoints},
-        {"query", Query(facts.query)},
+        {"query", Query(facts.query, QueryInterrupted(facts.runtimeProcess))},
         {"vendorCode", {{"length", facts.vendorCode.length}, {"sha256Prefix", facts.vendorCode.sha256Prefix}}},
         {"verdict",
          {{"case", CaseName(verdict.diagnosisCase)},
-          {"shows", showsNumber ? "number" : "message"},
+          {"shows", ShownName(verdict)},
           {"number", showsNumber ? Json(UIntToText(facts.query.keyIds.front())) : Json(nullptr)},
           {"reason", ReasonSentence(facts, verdict)},
           {"exitCode", verdict.exitCode}}},

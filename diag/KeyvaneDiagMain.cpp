@@ -2,10 +2,28 @@
 #include <windows.h>
 
 #include "diag/CommandLine.h"
+#include "diag/ConsoleWait.h"
 #include "diag/Probe.h"
 #include "diag/Reports.h"
+#include "diag/RuntimePart.h"
 #include "diag/StandardStream.h"
 #include "diag/Utf8.h"
+
+namespace {
+
+// A report that is not written in full is an error a script must see: said where it can be, exit 74.
+int WriteReport(const std::string& report, int exitCode)
+{
+    const DWORD error = WriteToStandardStream(STD_OUTPUT_HANDLE, report);
+    if (error != ERROR_SUCCESS) {
+        WriteToStandardStream(STD_ERROR_HANDLE,
+                              "KeyvaneDiag：报告无法完整写出（错误 " + std::to_string(error) + "）。\r\n");
+        return exit_code::kNotWritten;
+    }
+    return exitCode;
+}
+
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -16,18 +34,22 @@ int wmain(int argc, wchar_t** argv)
     const ParsedCommandLine commandLine = ParseCommandLine(arguments);
     switch (commandLine.command) {
     case DiagCommand::Help:
-        WriteToStandardStream(STD_OUTPUT_HANDLE, UsageText());
-        return 0;
+        return WriteReport(UsageText(), 0);
     case DiagCommand::UnknownOption:
         WriteToStandardStream(STD_ERROR_HANDLE, "未知选项：" + commandLine.unknownOption + "\r\n" + UsageText());
         return exit_code::kUsage;
+    case DiagCommand::ProbeRuntime:
+        return RunRuntimePart(commandLine.probeChannel);
     case DiagCommand::TextReport:
     case DiagCommand::JsonReport:
         break;
     }
-    const DiagnosisFacts facts = ProbeKeyRuntime();
+    const DiagnosisFacts facts = ProbeKeyRuntime(commandLine.timeoutSeconds);
     const Verdict verdict = Conclude(facts);
-    WriteToStandardStream(STD_OUTPUT_HANDLE, commandLine.command == DiagCommand::JsonReport ? JsonReport(facts, verdict)
-                                                                                           : TextReport(facts, verdict));
-    return verdict.exitCode;
+    const int exitCode = WriteReport(
+        commandLine.command == DiagCommand::JsonReport ? JsonReport(facts, verdict) : TextReport(facts, verdict), verdict.exitCode);
+    if (AloneOnItsConsole()) {
+        WaitForAKey();
+    }
+    return exitCode;
 }

@@ -1,5 +1,8 @@
 #include "diag/Probe.h"
 
+#include <cwctype>
+
+#include "diag/RuntimePart.h"
 #include "diag/Utf8.h"
 #include "keyid/KeyQuery.h"
 #include "runtime/KeyRuntime.h"
@@ -17,33 +20,52 @@ ExecutableFacts ReadExecutable()
     return facts;
 }
 
-std::string SystemTextOf(DWORD error)
+// The system's text for a loader error, its inserts (193's "%1 is not a valid Win32
+// application") filled with the library's path; never a bare "%1".
+std::string SystemTextOf(DWORD error, const std::string& path)
 {
+    const std::wstring library = WideFromUtf8(path);
+    const auto insert = reinterpret_cast<DWORD_PTR>(library.c_str());
+    const DWORD_PTR inserts[] = {insert, insert, insert, insert, insert, insert, insert, insert, insert};
     wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                       error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0,
+                                  reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts)));
     std::wstring message(text != nullptr ? text : L"", length);
     LocalFree(text);
+    if (length == 0 || message.find(L'%') != std::wstring::npos) {
+        // Inserts the path cannot fill: the text without them, and what it speaks of.
+        text = nullptr;
+        length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+        message.assign(text != nullptr ? text : L"", length);
+        LocalFree(text);
+        std::wstring cleaned;
+        for (std::size_t at = 0; at < message.size(); ++at) {
+            if (message[at] == L'%' && at + 1 < message.size() && iswdigit(message[at + 1])) {
+                while (at + 1 < message.size() && iswdigit(message[at + 1])) {
+                    ++at;
+                }
+                cleaned += L"该文件";
+            } else {
+                cleaned += message[at];
+            }
+        }
+        message = cleaned;
+        while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+            message.pop_back();
+        }
+        message += L"（该文件：" + library + L"）";
+    }
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
         message.pop_back();
     }
     return Utf8FromWide(message);
 }
 
-std::vector<EntryPointFacts> BoundEntryPoints()
-{
-    const KeyRuntimeApi& api = g_keyRuntimeApi;
-    return {
-        {"hasp_login", api.hasp_login != nullptr},       {"hasp_logout", api.hasp_logout != nullptr},
-        {"hasp_read", api.hasp_read != nullptr},         {"hasp_write", api.hasp_write != nullptr},
-        {"hasp_get_info", api.hasp_get_info != nullptr}, {"hasp_free", api.hasp_free != nullptr},
-    };
-}
-
 } // namespace
 
-DiagnosisFacts ProbeKeyRuntime()
+DiagnosisFacts ProbeKeyRuntime(unsigned timeoutSeconds)
 {
     DiagnosisFacts facts;
     facts.executable = ReadExecutable();
@@ -63,20 +85,14 @@ DiagnosisFacts ProbeKeyRuntime()
     facts.load.path = Utf8FromWide(location.chosen);
     if (!location.chosen.empty()) {
         facts.load.chosenExists = FileSystemEntryExists(location.chosen);
-        DWORD error = ERROR_SUCCESS;
-        facts.load.loaded = LoadKeyRuntimeFrom(location.chosen, &error);
-        if (!facts.load.loaded) {
-            facts.load.error = error;
-            facts.load.errorText = SystemTextOf(error);
+        // Loaded, bound, queried, released and unloaded in a process of its own.
+        ProbeRecord record;
+        facts.runtimeProcess = RunRuntimePartApart(timeoutSeconds, record);
+        TakeProbeRecord(record, facts);
+        if (!facts.load.loaded && facts.load.error != 0) {
+            facts.load.errorText = SystemTextOf(facts.load.error, facts.load.path);
         }
     }
-    if (facts.load.loaded) {
-        facts.entryPoints = BoundEntryPoints();
-    }
-
-    // The dialog's query; without a bound runtime or its entries nothing is asked.
-    facts.query = QueryKeyIdsWith(g_pKeyRuntime);
-    UnloadKeyRuntime();
 
     facts.vendorCode = DescribeVendorCode(VendorCode(), VendorCodeSha256());
     return facts;

@@ -2,6 +2,6 @@
 // The dialog's way to the key number, step by step, with the dialog's own code.
 #include "diag/Diagnosis.h"
 
-// Locates, loads and binds the runtime as the dialog does, queries it once, releases the answer
-// and unloads the runtime again.
-DiagnosisFacts ProbeKeyRuntime();
+// Locates the runtime as the dialog does; a child process loads and binds it, queries it once,
+// releases the answer and unloads it again, within the timeout.
+DiagnosisFacts ProbeKeyRuntime(unsigned timeoutSeconds);

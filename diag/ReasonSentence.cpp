@@ -35,6 +35,48 @@ std::string WhyTheLoadFailed(const DiagnosisFacts& facts)
     return why + "。对话框显示提示信息。";
 }
 
+// The step in words, as "在查询时".
+std::string DuringStep(const std::string& step)
+{
+    if (step == "load") {
+        return "在加载时";
+    }
+    if (step == "query") {
+        return "在查询时";
+    }
+    if (step == "unload") {
+        return "在卸载时";
+    }
+    return "";
+}
+
+std::string WhyItCrashed(const DiagnosisFacts& facts)
+{
+    const RuntimeProcessFacts& process = facts.runtimeProcess;
+    const std::string where =
+        process.exceptionModule.empty() ? "无法确定发生在哪个模块" : "发生在 " + process.exceptionModule;
+    return "运行库" + DuringStep(process.step) + "崩溃（异常 " + HexIdentifier(process.exceptionCode) + "，" + where +
+           "）：对话框会随之崩溃，既不显示编号也不显示提示信息。请换用正确版本的运行库，并把本报告发给技术支持。";
+}
+
+std::string WhyNothingCameBack(const DiagnosisFacts& facts)
+{
+    const RuntimeProcessFacts& process = facts.runtimeProcess;
+    return "运行库" + DuringStep(process.step) + "超过 " + std::to_string(process.timeoutSeconds) +
+           " 秒没有返回：它不响应（例如 USB 设备停滞），对话框会一直等待，什么也不显示。请拔下密钥再插上，或重新启动计算机后再试。";
+}
+
+std::string WhyThereIsNoAnswer(const DiagnosisFacts& facts)
+{
+    const std::string status = std::to_string(facts.query.status);
+    if (facts.query.status == 0) {
+        return "运行库没有返回应答（状态 " + status + "），这等同于没有密钥，对话框显示提示信息。";
+    }
+    return "运行库拒绝了查询（状态 " + status +
+           "），没有返回应答。常见原因是程序带的供应商代码与密钥不符：请把本程序的供应商代码指纹（SHA-256 前 8 位）" +
+           facts.vendorCode.sha256Prefix + " 与贵公司的供应商代码比较。对话框显示提示信息。";
+}
+
 } // namespace
 
 std::string ReasonSentence(const DiagnosisFacts& facts, const Verdict& verdict)
@@ -44,8 +86,7 @@ std::string ReasonSentence(const DiagnosisFacts& facts, const Verdict& verdict)
     case DiagnosisCase::OneKey:
         return "运行库报告了恰好一只密钥，对话框显示它的编号 " + UIntToText(keyIds.front()) + "。";
     case DiagnosisCase::NoAnswer:
-        return "运行库没有返回应答（状态 " + std::to_string(facts.query.status) +
-               "），这等同于没有密钥，对话框显示提示信息。";
+        return WhyThereIsNoAnswer(facts);
     case DiagnosisCase::NoKey:
         return "运行库的应答中没有任何密钥标识号：没有插入本厂商的密钥，对话框显示提示信息。";
     case DiagnosisCase::SeveralKeys:
@@ -58,6 +99,13 @@ std::string ReasonSentence(const DiagnosisFacts& facts, const Verdict& verdict)
         return WhyNothingWasFound(facts);
     case DiagnosisCase::RuntimeNotLoaded:
         return WhyTheLoadFailed(facts);
+    case DiagnosisCase::RuntimeCrashed:
+        return WhyItCrashed(facts);
+    case DiagnosisCase::RuntimeNotAnswering:
+        return WhyNothingCameBack(facts);
+    case DiagnosisCase::ProbeNotStarted:
+        return "无法启动运行运行库的子进程（错误 " + std::to_string(facts.runtimeProcess.startError) +
+               "），因此没有加载运行库，无法判断对话框会显示什么。";
     case DiagnosisCase::QueryEntryMissing:
         break;
     }

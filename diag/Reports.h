@@ -10,5 +10,8 @@ std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict);
 // One JSON object with the same facts (keys as the README lists them).
 std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict);
 
+// The query was begun in the runtime's own process, which crashed or hung before it returned.
+bool QueryInterrupted(const RuntimeProcessFacts& process);
+
 // The verdict's reason in one sentence.
 std::string ReasonSentence(const DiagnosisFacts& facts, const Verdict& verdict);

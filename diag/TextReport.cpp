@@ -27,6 +27,27 @@ std::string PathOrUnknown(const std::string& path)
     return path.empty() ? "（无法确定）" : path;
 }
 
+// Also when it stopped before it had begun any step.
+bool LoadInterrupted(const RuntimeProcessFacts& process)
+{
+    return (process.crashed || process.timedOut) && (process.step.empty() || process.step == "load");
+}
+
+// Only where the runtime's own process did not end normally.
+void AddRuntimeProcess(Lines& lines, const RuntimeProcessFacts& process)
+{
+    if (process.needed && !process.started) {
+        lines.Add("  运行库子进程：无法启动，错误 " + std::to_string(process.startError));
+    } else if (process.crashed) {
+        lines.Add("  运行库子进程：崩溃，异常 " + HexIdentifier(process.exceptionCode) + "，步骤：" +
+                  (process.step.empty() ? "（未知）" : process.step));
+        lines.Add("  崩溃所在模块：" + (process.exceptionModule.empty() ? "（无法确定）" : process.exceptionModule));
+    } else if (process.timedOut) {
+        lines.Add("  运行库子进程：" + std::to_string(process.timeoutSeconds) + " 秒内没有结束（不响应），步骤：" +
+                  (process.step.empty() ? "（未知）" : process.step));
+    }
+}
+
 void AddCandidate(Lines& lines, const char* title, const CandidateFacts& candidate)
 {
     lines.Add(std::string("  ") + title + PathOrUnknown(candidate.path));
@@ -35,6 +56,12 @@ void AddCandidate(Lines& lines, const char* title, const CandidateFacts& candida
 
 std::string ShownText(const DiagnosisFacts& facts, const Verdict& verdict)
 {
+    if (verdict.dialogStops) {
+        return "无（对话框会随运行库崩溃或停止响应）";
+    }
+    if (verdict.diagnosisCase == DiagnosisCase::ProbeNotStarted) {
+        return "无法判断";
+    }
     if (verdict.shown == KeyIdVerdict::OneKey) {
         return "编号 " + UIntToText(facts.query.keyIds.front());
     }
@@ -42,6 +69,11 @@ std::string ShownText(const DiagnosisFacts& facts, const Verdict& verdict)
 }
 
 } // namespace
+
+bool QueryInterrupted(const RuntimeProcessFacts& process)
+{
+    return (process.crashed || process.timedOut) && process.step == "query";
+}
 
 std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
 {
@@ -60,12 +92,17 @@ std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
     AddCandidate(lines, "2. 安装根目录下：", facts.underInstallRoot);
     if (facts.load.path.empty()) {
         lines.Add("  加载：未尝试（没有可用的路径）");
+    } else if (facts.runtimeProcess.needed && !facts.runtimeProcess.started) {
+        lines.Add("  加载：未尝试（运行库子进程无法启动）");
+    } else if (LoadInterrupted(facts.runtimeProcess)) {
+        lines.Add("  加载：未完成，" + facts.load.path);
     } else if (facts.load.loaded) {
         lines.Add("  加载：成功，" + facts.load.path);
     } else {
         lines.Add("  加载：失败，错误 " + std::to_string(facts.load.error) +
                   (facts.load.errorText.empty() ? std::string() : "（" + facts.load.errorText + "）"));
     }
+    AddRuntimeProcess(lines, facts.runtimeProcess);
     lines.Gap();
 
     lines.Add("入口点");
@@ -79,8 +116,12 @@ std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
 
     const KeyQueryOutcome& query = facts.query;
     lines.Add("查询");
-    lines.Add("  已查询：" + YesNo(query.asked));
-    if (query.asked) {
+    if (QueryInterrupted(facts.runtimeProcess)) {
+        lines.Add("  已查询：是，但查询没有返回");
+    } else {
+        lines.Add("  已查询：" + YesNo(query.asked));
+    }
+    if (query.asked && !QueryInterrupted(facts.runtimeProcess)) {
         lines.Add("  返回状态：" + std::to_string(query.status));
         lines.Add("  收到应答：" + YesNo(query.answered));
         lines.Add("  应答长度：" + std::to_string(query.answerLength) + " 字节");

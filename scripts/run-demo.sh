@@ -26,16 +26,37 @@ fi
 source scripts/xvfb.sh
 start_private_xvfb
 # A Wine desktop window draws the caption, which bare Xvfb (no window manager) would not.
-scripts/wine-run.sh explorer /desktop=Keyvane,520x260 "$demo/Keyvane.exe" &
+desktop=Keyvane size=520x260
+scripts/wine-run.sh explorer "/desktop=$desktop,$size" "$demo/Keyvane.exe" &
 runner=$!
+window=""
 for _ in $(seq 1 100); do
-  xdotool search --name 'Keyvane - Wine' >/dev/null 2>&1 && break
+  window=$(xdotool search --name "^$desktop - " 2>/dev/null | head -n 1) && [ -n "$window" ] && break
   sleep 0.2
 done
 sleep 2
+# There the dialog is drawn with an inactive caption until a program on the same desktop
+# activates it, as the README's pictures are taken (tests/e2e/screenshots.sh).
+cp build/demo/bin/e2e_activate_window.exe "$demo/"
+report="$repo/$demo/active.txt"
+rm -f "$report"
+scripts/wine-run.sh explorer "/desktop=$desktop,$size" "$demo/e2e_activate_window.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
+for _ in $(seq 1 50); do
+  [ -s "$report" ] && break
+  sleep 0.2
+done
+state=$(tr -d "\r" <"$report" 2>/dev/null || echo "no report")
+sleep 1
 mkdir -p artifacts
 shot="$repo/artifacts/demo-dialog.png"
-import -window root -crop 520x260+0+0 "$shot" 2>/dev/null || import -window root "$shot"
+if [ -n "$window" ]; then
+  import -window "$window" "$shot"
+else
+  import -window root -crop "$size+0+0" "$shot"
+fi
 /usr/lib/wine/wineserver64 -k || true
 wait "$runner" 2>/dev/null || true
+if [ "$state" != active ]; then
+  echo "warning: the dialog could not be activated ($state); its caption shows inactive" >&2
+fi
 echo "no display: ran under Xvfb; screenshot: $shot"

@@ -213,6 +213,18 @@ STANDIN_EXPORT unsigned hasp_get_info(const char* scope, const char* format, con
 {
     RecordFieldFont();
     RecordDialogIcons();
+#if defined(STANDIN_CRASHES_IN_QUERY)
+    // As a broken runtime does: an access violation inside the query.
+    Record("query crashes");
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
+#elif defined(STANDIN_NEVER_ANSWERS)
+    // As a stalled USB query does: it never returns.
+    Record("query stalls");
+    for (;;) {
+        Sleep(INFINITE);
+    }
+#endif
     if (info == nullptr) {
         Record("query without answer pointer");
         return 501;

@@ -2,6 +2,10 @@
 // output read from the files it was redirected to.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <tlhelp32.h>
+
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
@@ -174,7 +178,13 @@ TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
         EXPECT_EQ(entries["hasp_login"], true);
     } else {
         EXPECT_TRUE(report["entryPoints"].is_null());
-        EXPECT_EQ(report["load"]["errorText"].get<std::string>().empty(), c.loadError == 0) << "the system's text for the error";
+        const std::string errorText = report["load"]["errorText"].get<std::string>();
+        EXPECT_EQ(errorText.empty(), c.loadError == 0) << "the system's text for the error";
+        EXPECT_EQ(errorText.find('%'), std::string::npos) << "an unfilled insert: " << errorText;
+        if (c.loadError == 193) {
+            EXPECT_NE(errorText.find(report["load"]["path"].get<std::string>()), std::string::npos)
+                << "193's insert names the library: " << errorText;
+        }
     }
 
     const Json& query = report["query"];
@@ -215,6 +225,171 @@ TEST_P(DiagReports, TextReportEndsWithTheSameExitCodeAndHidesTheVendorCode)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), CaseLabel);
 
+// A runtime that crashes or never answers: the report still comes, on standard output alone,
+// as one JSON object, with the case's exit code; whatever the platform prints about the crash
+// stays out of it.
+struct BrokenRuntimeCase {
+    const char* name;
+    Runtime runtime;
+    const wchar_t* arguments;
+    int exitCode;
+    const char* caseName;
+    bool crashed;
+    bool timedOut;
+    unsigned timeoutSeconds;
+    const char* logLine; // what the stand-in recorded inside the query
+};
+
+void PrintTo(const BrokenRuntimeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const BrokenRuntimeCase kBrokenRuntimeCases[] = {
+    {"crashes_in_the_query", Runtime::CrashesInQuery, L"--json", 5, "runtimeCrashed", true, false, 30, "query crashes"},
+    {"never_answers", Runtime::NeverAnswers, L"--json --timeout 2", 6, "runtimeNotAnswering", false, true, 2, "query stalls"},
+    {"never_answers_timeout_joined", Runtime::NeverAnswers, L"--timeout=1 --json", 6, "runtimeNotAnswering", false, true, 1,
+     "query stalls"},
+};
+
+// How many processes run the program at that path (the child ended as well as its parent?).
+int ProcessesRunning(const std::wstring& exe)
+{
+    int count = 0;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, L"KeyvaneDiag.exe") != 0) {
+            continue;
+        }
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        wchar_t image[MAX_PATH * 4] = {};
+        DWORD size = MAX_PATH * 4;
+        if (process != nullptr && QueryFullProcessImageNameW(process, 0, image, &size) && lstrcmpiW(image, exe.c_str()) == 0) {
+            ++count;
+        }
+        if (process != nullptr) {
+            CloseHandle(process);
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+class DiagBrokenRuntime : public testing::TestWithParam<BrokenRuntimeCase> {};
+
+TEST_P(DiagBrokenRuntime, ReportsTheCrashOrTheHangInOneValidJsonObject)
+{
+    const BrokenRuntimeCase& c = GetParam();
+    KeyvaneRun run(WithArguments(Diag(c.runtime, {{L"LTHASP_STANDIN_KEYS", L"777"}}), c.arguments), L"diag");
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
+    const DWORD elapsed = GetTickCount() - started;
+    if (c.timedOut) {
+        EXPECT_GE(elapsed, c.timeoutSeconds * 1000u - 200u) << "did not wait for the timeout";
+        EXPECT_LT(elapsed, c.timeoutSeconds * 1000u + 15000u) << "waited far beyond the timeout";
+    }
+    const std::string output = run.StandardOutput();
+    ExpectNoVendorCode(output, "standard output");
+    const Json report = Json::parse(output, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not one JSON object: " << output;
+
+    const Json& process = report["runtimeProcess"];
+    ASSERT_TRUE(process.is_object()) << output;
+    EXPECT_EQ(process["started"], true);
+    EXPECT_EQ(process["crashed"], c.crashed);
+    EXPECT_EQ(process["timedOut"], c.timedOut);
+    EXPECT_EQ(process["timeoutSeconds"], c.timeoutSeconds);
+    EXPECT_EQ(process["interruptedStep"], "query");
+    if (c.crashed) {
+        EXPECT_EQ(process["exceptionCode"], "0xC0000005");
+        ASSERT_TRUE(process["exceptionModule"].is_string()) << output;
+        const std::string module = process["exceptionModule"];
+        EXPECT_EQ(module, report["load"]["path"].get<std::string>()) << "the crash lies in the runtime itself";
+    } else {
+        EXPECT_TRUE(process["exceptionCode"].is_null());
+        EXPECT_TRUE(process["exceptionModule"].is_null());
+    }
+    EXPECT_EQ(report["load"]["loaded"], true);
+    EXPECT_EQ(report["entryPoints"]["hasp_get_info"], true);
+    EXPECT_EQ(report["query"]["asked"], true);
+    EXPECT_TRUE(report["query"]["status"].is_null());
+    EXPECT_EQ(report["query"]["answered"], false);
+    EXPECT_EQ(report["verdict"]["case"], c.caseName);
+    EXPECT_EQ(report["verdict"]["shows"], "nothing");
+    EXPECT_TRUE(report["verdict"]["number"].is_null());
+    EXPECT_EQ(report["verdict"]["exitCode"], c.exitCode);
+    EXPECT_EQ(run.CountLog("load"), 1) << ::testing::PrintToString(run.RuntimeLog());
+    EXPECT_EQ(run.CountLog(c.logLine), 1) << ::testing::PrintToString(run.RuntimeLog());
+    EXPECT_EQ(ProcessesRunning(run.Tree().Path(L"app\\KeyvaneDiag.exe")), 0) << "the child was left running";
+}
+
+TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
+{
+    const BrokenRuntimeCase& c = GetParam();
+    const std::wstring arguments = c.timedOut ? L"--timeout 1" : L"";
+    KeyvaneRun run(WithArguments(Diag(c.runtime), arguments), L"diag");
+    EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
+    const std::string output = run.StandardOutput();
+    EXPECT_NE(output.find("退出码：" + std::to_string(c.exitCode) + "\r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  已查询：是，但查询没有返回\r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  对话框显示：无（对话框会随运行库崩溃或停止响应）\r\n"), std::string::npos) << output;
+    if (c.crashed) {
+        EXPECT_NE(output.find("  运行库子进程：崩溃，异常 0xC0000005，步骤：query\r\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("\\liblthasp.dll\r\n"), std::string::npos) << "the module: " << output;
+    } else {
+        EXPECT_NE(output.find("  运行库子进程：1 秒内没有结束（不响应），步骤：query\r\n"), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, DiagBrokenRuntime, testing::ValuesIn(kBrokenRuntimeCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
+
+// A report that cannot be written in full is an error of its own, said on standard error.
+struct WriteErrorCase {
+    const char* name;
+    const wchar_t* arguments;
+    const wchar_t* device; // standard output; nullptr: closed
+    bool readOnly;
+};
+
+void PrintTo(const WriteErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const WriteErrorCase kWriteErrorCases[] = {
+    {"text_to_a_full_disk", L"", L"Z:\\dev\\full", false},
+    {"json_to_a_full_disk", L"--json", L"Z:\\dev\\full", false},
+    {"help_to_a_full_disk", L"--help", L"Z:\\dev\\full", false},
+    {"text_to_a_closed_output", L"", nullptr, false},
+    {"json_to_a_closed_output", L"--json", nullptr, false},
+    {"text_to_a_read_only_file", L"", L"readonly.txt", true},
+};
+
+class DiagWriteErrors : public testing::TestWithParam<WriteErrorCase> {};
+
+TEST_P(DiagWriteErrors, ExitWith74AndSaySoOnStandardError)
+{
+    const WriteErrorCase& c = GetParam();
+    Launch launch = WithArguments(DiagWithKeys(L"777"), c.arguments);
+    if (c.device == nullptr) {
+        launch.standardOutputClosed = true;
+    } else {
+        launch.standardOutputDevice = c.device;
+        launch.standardOutputReadOnly = c.readOnly;
+    }
+    KeyvaneRun run(launch, L"diag");
+    EXPECT_EQ(RunToItsEnd(run), 74u);
+    EXPECT_NE(run.StandardError().find("KeyvaneDiag：报告无法完整写出（错误 "), std::string::npos) << run.StandardError();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteErrorCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
+
 bool IsUtf8(const std::string& bytes)
 {
     return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
@@ -243,7 +418,7 @@ struct OptionCase {
     const char* firstLine;
 };
 
-const char kUsageLine[] = "用法：KeyvaneDiag [--json] [--help]\r\n";
+const char kUsageLine[] = "用法：KeyvaneDiag [--json] [--timeout 秒数] [--help]\r\n";
 
 void PrintTo(const OptionCase& c, std::ostream* os)
 {
@@ -255,6 +430,8 @@ const OptionCase kOptionCases[] = {
     {"unknown_option", L"--bogus", 64, true, "未知选项：--bogus\r\n"},
     {"unknown_behind_json", L"--json -v", 64, true, "未知选项：-v\r\n"},
     {"windows_style_option", L"/?", 64, true, "未知选项：/?\r\n"},
+    {"timeout_without_seconds", L"--timeout", 64, true, "未知选项：--timeout \r\n"},
+    {"timeout_of_no_time", L"--json --timeout 0", 64, true, "未知选项：--timeout 0\r\n"},
 };
 
 class DiagOptions : public testing::TestWithParam<OptionCase> {};
@@ -374,6 +551,76 @@ TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
     EXPECT_EQ(codePage, 437u);
     EXPECT_NE(shown.find(L"\\岚拓诊断\\KeyvaneDiag.exe\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
     EXPECT_NE(shown.find(L"对话框显示：编号 4242\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+}
+
+} // namespace
+
+namespace {
+
+// Double-clicked, the program is alone on the console it was given: it waits for a key after
+// the report, and says so, so that the window does not close before it can be read.
+TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
+{
+    wintest::TempTree tree(L"alone");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+
+    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+
+    // The report is written, and then it waits.
+    const bool endedAtOnce = WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0;
+    std::wstring shown;
+    bool attached = false;
+    if (!endedAtOnce) {
+        attached = AttachConsole(process.dwProcessId) != FALSE;
+        const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        shown = ConsoleText(output);
+        const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+        INPUT_RECORD key[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            key[i].EventType = KEY_EVENT;
+            key[i].Event.KeyEvent.bKeyDown = i == 0;
+            key[i].Event.KeyEvent.wRepeatCount = 1;
+            key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+            key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+        }
+        DWORD written = 0;
+        WriteConsoleInputW(input, key, 2, &written);
+        CloseHandle(input);
+        CloseHandle(output);
+        FreeConsole();
+    }
+    DWORD exitCode = 999;
+    const bool endedAfterTheKey = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    if (!endedAfterTheKey) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+
+    EXPECT_FALSE(endedAtOnce) << "closed its console without waiting";
+    EXPECT_TRUE(attached);
+    EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    EXPECT_TRUE(endedAfterTheKey) << "a key did not end it";
+    EXPECT_EQ(exitCode, 0u);
 }
 
 } // namespace

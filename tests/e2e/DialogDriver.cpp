@@ -26,6 +26,10 @@ const wchar_t* LibraryFile(Runtime runtime)
     case Runtime::WithItsOwnLibrary:
     case Runtime::WithoutItsOwnLibrary:
         return L"liblthasp-with-helper.dll";
+    case Runtime::CrashesInQuery:
+        return L"liblthasp-crashes.dll";
+    case Runtime::NeverAnswers:
+        return L"liblthasp-never-answers.dll";
     case Runtime::None:
     case Runtime::NotALibrary:
         break;
@@ -127,6 +131,13 @@ KeyvaneRun::KeyvaneRun(const Launch& launch, const std::wstring& label) : tree_(
     if (launch.captureOutput) {
         settings.standardOutputFile = tree_.Path(L"stdout.txt");
         settings.standardErrorFile = tree_.Path(L"stderr.txt");
+        if (!launch.standardOutputDevice.empty()) {
+            settings.standardOutputDevice = launch.standardOutputDevice.find(L':') != std::wstring::npos
+                                                ? launch.standardOutputDevice
+                                                : tree_.Write(launch.standardOutputDevice, "");
+        }
+        settings.standardOutputReadOnly = launch.standardOutputReadOnly;
+        settings.standardOutputClosed = launch.standardOutputClosed;
     }
     process_ = std::make_unique<wintest::Process>(settings);
     logPath_ = tree_.Path(L"runtime-log.txt");

@@ -19,6 +19,8 @@ enum class Runtime {
     OtherArchitecture, // the stand-in marked as a 32-bit x86 image
     WithItsOwnLibrary,    // the stand-in that imports lthasphelper.dll, with the helper beside it
     WithoutItsOwnLibrary, // the same stand-in without its helper
+    CrashesInQuery,       // the stand-in that crashes inside hasp_get_info
+    NeverAnswers,         // the stand-in whose hasp_get_info never returns
 };
 
 struct Launch {
@@ -34,6 +36,11 @@ struct Launch {
     // Further built files, {file in the build's program folder, destination relative to the tree}.
     std::vector<std::pair<std::wstring, std::wstring>> builtCopies;
     std::vector<std::wstring> pathFolders; // tree folders put in front of PATH
+    // With captureOutput: standard output to this device or file instead (relative to the tree
+    // unless it has a drive), opened for reading only, or closed.
+    std::wstring standardOutputDevice;
+    bool standardOutputReadOnly = false;
+    bool standardOutputClosed = false;
 };
 
 // The stand-in reporting these keys, e.g. L"111,222"; L"" for none.

@@ -195,7 +195,8 @@ Process::Process(const LaunchSettings& settings)
     std::wstring environment = EnvironmentBlock(settings);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    const bool redirected = !settings.standardOutputFile.empty() || !settings.standardErrorFile.empty();
+    const bool redirected = !settings.standardOutputFile.empty() || !settings.standardErrorFile.empty() ||
+                            !settings.standardOutputDevice.empty() || settings.standardOutputClosed;
     HANDLE output = INVALID_HANDLE_VALUE;
     HANDLE error = INVALID_HANDLE_VALUE;
     if (redirected) {
@@ -205,11 +206,17 @@ Process::Process(const LaunchSettings& settings)
                                 : CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                                               FILE_ATTRIBUTE_NORMAL, nullptr);
         };
-        output = create(settings.standardOutputFile);
+        if (!settings.standardOutputDevice.empty()) {
+            output = CreateFileW(settings.standardOutputDevice.c_str(),
+                                 settings.standardOutputReadOnly ? GENERIC_READ : GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        } else if (!settings.standardOutputClosed) {
+            output = create(settings.standardOutputFile);
+        }
         error = create(settings.standardErrorFile);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = nullptr;
-        startup.hStdOutput = output;
+        startup.hStdOutput = settings.standardOutputClosed ? nullptr : output;
         startup.hStdError = error;
     }
     if (!CreateProcessW(settings.program.c_str(), commandLine.data(), nullptr, nullptr, redirected ? TRUE : FALSE,

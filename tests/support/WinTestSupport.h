@@ -53,6 +53,11 @@ struct LaunchSettings {
     // not pipes: Wine's helper processes would keep a pipe open.
     std::wstring standardOutputFile;
     std::wstring standardErrorFile;
+    // Instead of the output file: an existing file or device opened as it is (Z:\dev\full), or
+    // one opened only for reading, or no standard output at all.
+    std::wstring standardOutputDevice;
+    bool standardOutputReadOnly = false;
+    bool standardOutputClosed = false;
 };
 
 class Process {

@@ -178,6 +178,8 @@ struct CommandLineCase {
     std::vector<std::string> arguments;
     DiagCommand command;
     const char* unknownOption;
+    unsigned timeoutSeconds = 30;
+    const char* probeChannel = "";
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
@@ -195,6 +197,24 @@ const CommandLineCase kCommandLineCases[] = {
     {"unknown_in_front_of_help", {"/?", "--help"}, DiagCommand::UnknownOption, "/?"},
     {"options_are_case_sensitive", {"--JSON"}, DiagCommand::UnknownOption, "--JSON"},
     {"empty_argument", {""}, DiagCommand::UnknownOption, ""},
+    {"timeout", {"--timeout", "5"}, DiagCommand::TextReport, "", 5},
+    {"timeout_with_json", {"--json", "--timeout", "1"}, DiagCommand::JsonReport, "", 1},
+    {"timeout_joined", {"--timeout=86400", "--json"}, DiagCommand::JsonReport, "", 86400},
+    {"timeout_zero", {"--timeout", "0"}, DiagCommand::UnknownOption, "--timeout 0", 0},
+    {"timeout_too_long", {"--timeout", "86401"}, DiagCommand::UnknownOption, "--timeout 86401", 0},
+    {"timeout_far_too_long", {"--timeout=999999"}, DiagCommand::UnknownOption, "--timeout 999999", 0},
+    {"timeout_not_a_number", {"--timeout", "5s"}, DiagCommand::UnknownOption, "--timeout 5s", 0},
+    {"timeout_negative", {"--timeout", "-5"}, DiagCommand::UnknownOption, "--timeout -5", 0},
+    {"timeout_without_seconds", {"--timeout"}, DiagCommand::UnknownOption, "--timeout ", 0},
+    {"timeout_takes_its_value", {"--timeout", "--json"}, DiagCommand::UnknownOption, "--timeout --json", 0},
+    {"timeout_with_leading_zeros", {"--timeout", "0000000000007"}, DiagCommand::TextReport, "", 7},
+    {"timeout_the_longest", {"--timeout", "86400"}, DiagCommand::TextReport, "", 86400},
+    {"timeout_past_any_integer", {"--timeout", "99999999999999999999999"}, DiagCommand::UnknownOption,
+     "--timeout 99999999999999999999999", 0},
+    {"timeout_joined_twice", {"--timeout=--timeout=5"}, DiagCommand::UnknownOption, "--timeout --timeout=5", 0},
+    {"probe", {"--probe-runtime=1234"}, DiagCommand::ProbeRuntime, "", 30, "1234"},
+    {"probe_without_channel", {"--probe-runtime="}, DiagCommand::UnknownOption, "--probe-runtime="},
+    {"probe_not_a_number", {"--probe-runtime=x1"}, DiagCommand::UnknownOption, "--probe-runtime=x1"},
 };
 
 class CommandLines : public testing::TestWithParam<CommandLineCase> {};
@@ -204,6 +224,19 @@ TEST_P(CommandLines, SelectTheReportTheUsageOrTheError)
     const ParsedCommandLine parsed = ParseCommandLine(GetParam().arguments);
     EXPECT_EQ(parsed.command, GetParam().command);
     EXPECT_EQ(parsed.unknownOption, GetParam().unknownOption);
+    EXPECT_EQ(parsed.timeoutSeconds, GetParam().timeoutSeconds);
+    EXPECT_EQ(parsed.probeChannel, GetParam().probeChannel);
+}
+
+TEST(Usage, NamesEveryOptionAndExitCode)
+{
+    const std::string usage = UsageText();
+    for (const char* line : {"用法：KeyvaneDiag [--json] [--timeout 秒数] [--help]\r\n", "默认 30 秒", "  0   ", "  1   ", "  2   ",
+                             "  3   ", "  4   ", "  5   运行库崩溃", "  6   运行库在规定时间内没有返回", "  64  ", "  71  ",
+                             "  74  报告无法完整写出"}) {
+        EXPECT_NE(usage.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(usage.find("probe"), std::string::npos) << "the hidden option stays hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases),

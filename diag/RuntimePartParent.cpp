@@ -1,0 +1,158 @@
+// The parent's end of the runtime's part: starts the child, bounds its time, reads its record.
+#include <memory>
+
+#include "diag/ProbeChannel.h"
+#include "diag/RuntimePart.h"
+
+namespace {
+
+// This program's own full path. The child is started by it, with it as the application name,
+// so that no other program can be found through the current directory or PATH.
+std::wstring OwnModulePath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) {
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// The child's standard handles all lead nowhere: whatever the platform prints about a crash
+// cannot reach this program's output.
+HANDLE OpenNowhere()
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                       0, nullptr);
+}
+
+struct AttributeListDeleter {
+    void operator()(LPPROC_THREAD_ATTRIBUTE_LIST list) const
+    {
+        DeleteProcThreadAttributeList(list);
+        HeapFree(GetProcessHeap(), 0, list);
+    }
+};
+using AttributeList = std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, AttributeListDeleter>;
+
+// Only these handles go to the child.
+AttributeList InheritOnly(HANDLE* handles, std::size_t count)
+{
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    auto* list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(HeapAlloc(GetProcessHeap(), 0, size));
+    if (list == nullptr) {
+        return nullptr;
+    }
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+        HeapFree(GetProcessHeap(), 0, list);
+        return nullptr;
+    }
+    AttributeList owned(list);
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE), nullptr, nullptr)) {
+        return nullptr;
+    }
+    return owned;
+}
+
+// The child and whatever it starts end with this program at the latest, also when this one is
+// ended from outside; null when the platform offers no such job.
+HANDLE JobThatEndsWithUs()
+{
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) {
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+} // namespace
+
+RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& record)
+{
+    RuntimeProcessFacts facts;
+    facts.needed = true;
+    facts.timeoutSeconds = timeoutSeconds;
+
+    ProbeChannel channel;
+    const std::wstring program = OwnModulePath();
+    const HANDLE nowhere = OpenNowhere();
+    if (!channel.Usable() || program.empty() || nowhere == INVALID_HANDLE_VALUE) {
+        facts.startError = !channel.Usable() ? channel.Error() : GetLastError();
+        if (nowhere != INVALID_HANDLE_VALUE) {
+            CloseHandle(nowhere);
+        }
+        return facts;
+    }
+    HANDLE inherited[] = {channel.Handle(), nowhere};
+    const AttributeList attributes = InheritOnly(inherited, 2);
+
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nowhere;
+    startup.StartupInfo.hStdOutput = nowhere;
+    startup.StartupInfo.hStdError = nowhere;
+    startup.lpAttributeList = attributes.get();
+    std::wstring commandLine =
+        L"\"" + program + L"\" --probe-runtime=" + std::to_wstring(reinterpret_cast<ULONG_PTR>(channel.Handle()));
+    PROCESS_INFORMATION child = {};
+    // No console of its own and none shared: the child writes nothing, and a person's console
+    // counts only this program.
+    const DWORD flags = DETACHED_PROCESS | CREATE_SUSPENDED | (attributes ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                        &startup.StartupInfo, &child) != FALSE;
+    const DWORD startError = started ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(nowhere);
+    if (!started) {
+        facts.startError = startError;
+        return facts;
+    }
+    facts.started = true;
+    HANDLE job = JobThatEndsWithUs();
+    if (job != nullptr && !AssignProcessToJobObject(job, child.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    ResumeThread(child.hThread);
+    CloseHandle(child.hThread);
+
+    if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000u) == WAIT_TIMEOUT) {
+        facts.timedOut = true;
+        TerminateProcess(child.hProcess, ERROR_TIMEOUT);
+        WaitForSingleObject(child.hProcess, 10000);
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hProcess);
+    if (job != nullptr) {
+        CloseHandle(job); // ends whatever the child left behind (a crash's debugger, say)
+    }
+
+    record = ParseProbeRecord(channel.Read());
+    facts.step = record.step;
+    if (!facts.timedOut && (record.crashed || !record.finished)) {
+        // Its own filter names the exception; a process that ended otherwise before it had
+        // finished leaves its exit code, which is then the exception's code.
+        facts.crashed = true;
+        facts.exceptionCode = record.crashed ? record.exceptionCode : exitCode;
+        facts.exceptionModule = record.crashed ? record.exceptionModule : std::string();
+    }
+    return facts;
+}

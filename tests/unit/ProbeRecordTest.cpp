@@ -1,0 +1,244 @@
+// The record that the runtime's own process hands back: what it wrote arrives, also when it
+// stopped half-way.
+#include <gtest/gtest.h>
+
+#include "diag/ProbeRecord.h"
+
+namespace {
+
+std::vector<EntryPointFacts> SixWithout(const std::string& missing)
+{
+    std::vector<EntryPointFacts> entries;
+    for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
+        entries.push_back({name, name != missing});
+    }
+    return entries;
+}
+
+KeyQueryOutcome TwoKeys()
+{
+    KeyQueryOutcome query;
+    query.asked = true;
+    query.status = 4294967295u;
+    query.answered = true;
+    query.answerLength = 123;
+    query.keyPieces = 3;
+    query.keyIds = {222, 111};
+    return query;
+}
+
+TEST(ProbeRecord, ARunToItsEndComesBackWhole)
+{
+    const std::string text = probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, SixWithout("hasp_read")) +
+                             probe_record::StepBegun("query") + probe_record::QueryEnded(TwoKeys()) +
+                             probe_record::StepBegun("unload") + probe_record::Finished();
+    const ProbeRecord record = ParseProbeRecord(text);
+    EXPECT_TRUE(record.finished);
+    EXPECT_EQ(record.step, "unload");
+    EXPECT_TRUE(record.loadEnded);
+    EXPECT_TRUE(record.loaded);
+    EXPECT_EQ(record.loadError, 0u);
+    ASSERT_EQ(record.entryPoints.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(record.entryPoints[i].name, SixWithout("hasp_read")[i].name);
+        EXPECT_EQ(record.entryPoints[i].bound, i != 2) << record.entryPoints[i].name;
+    }
+    EXPECT_TRUE(record.queryEnded);
+    EXPECT_TRUE(record.query.asked);
+    EXPECT_EQ(record.query.status, 4294967295u);
+    EXPECT_TRUE(record.query.answered);
+    EXPECT_EQ(record.query.answerLength, 123u);
+    EXPECT_EQ(record.query.keyPieces, 3u);
+    EXPECT_EQ(record.query.keyIds, (KeyIdList{222, 111}));
+    EXPECT_FALSE(record.crashed);
+}
+
+TEST(ProbeRecord, ARefusedLoadKeepsItsErrorNumber)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::StepBegun("load") + probe_record::LoadEnded(false, 193, {}));
+    EXPECT_TRUE(record.loadEnded);
+    EXPECT_FALSE(record.loaded);
+    EXPECT_EQ(record.loadError, 193u);
+    EXPECT_TRUE(record.entryPoints.empty());
+    EXPECT_FALSE(record.queryEnded);
+    EXPECT_FALSE(record.finished);
+}
+
+TEST(ProbeRecord, ACrashNamesItsCodeItsModuleAndTheStepUnderWay)
+{
+    const std::string text = probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, SixWithout("")) +
+                             probe_record::StepBegun("query") +
+                             probe_record::Crashed(0xC0000005, "C:\\a b\\岚拓\\liblthasp.dll");
+    const ProbeRecord record = ParseProbeRecord(text);
+    EXPECT_TRUE(record.crashed);
+    EXPECT_EQ(record.exceptionCode, 0xC0000005u);
+    EXPECT_EQ(record.exceptionModule, "C:\\a b\\岚拓\\liblthasp.dll");
+    EXPECT_EQ(record.step, "query");
+    EXPECT_FALSE(record.queryEnded);
+    EXPECT_FALSE(record.finished);
+}
+
+TEST(ProbeRecord, ACrashInAnUnknownModuleHasNoModule)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::Crashed(0xC00000FD, ""));
+    EXPECT_TRUE(record.crashed);
+    EXPECT_EQ(record.exceptionCode, 0xC00000FDu);
+    EXPECT_EQ(record.exceptionModule, "");
+}
+
+TEST(ProbeRecord, ALineNotYetWrittenInFullIsLeftOut)
+{
+    const std::string whole = probe_record::StepBegun("query") + probe_record::QueryEnded(TwoKeys());
+    const ProbeRecord record = ParseProbeRecord(whole.substr(0, whole.size() - 1));
+    EXPECT_EQ(record.step, "query");
+    EXPECT_TRUE(record.queryEnded);
+    EXPECT_EQ(record.query.keyIds, (KeyIdList{222})) << "the cut last line counts for nothing";
+}
+
+TEST(ProbeRecord, ALineBreakInsideAPathCannotMakeAFactOfItsOwn)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::Crashed(1, "C:\\x\nfinished\n"));
+    EXPECT_FALSE(record.finished);
+    EXPECT_EQ(record.exceptionModule, "C:\\x finished ");
+}
+
+TEST(ProbeRecord, NothingWrittenIsNothingDone)
+{
+    const ProbeRecord record = ParseProbeRecord("");
+    EXPECT_EQ(record.step, "");
+    EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed);
+    EXPECT_FALSE(ParseProbeRecord("bogus 1 2\nload").loadEnded);
+}
+
+// Lines of kinds it does not know, before and behind the known ones in any order, count for nothing.
+TEST(ProbeRecord, UnknownLinesAreSkipped)
+{
+    for (const char* kind : {"bogus", "aaa", "warning", "zzz", "loads", "stepx"}) {
+        const ProbeRecord record = ParseProbeRecord(std::string(kind) + " query 1 1 1 1 1\n");
+        EXPECT_EQ(record.step, "") << kind;
+        EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed) << kind;
+        EXPECT_TRUE(record.entryPoints.empty()) << kind;
+        EXPECT_TRUE(record.query.keyIds.empty()) << kind;
+    }
+}
+
+TEST(ProbeRecord, AQueryNotAskedComesBackNotAsked)
+{
+    const ProbeRecord record = ParseProbeRecord(probe_record::LoadEnded(true, 0, SixWithout("hasp_get_info")) +
+                                                probe_record::QueryEnded(KeyQueryOutcome()));
+    EXPECT_TRUE(record.queryEnded);
+    EXPECT_FALSE(record.query.asked);
+    EXPECT_FALSE(record.query.answered);
+    EXPECT_EQ(record.query.status, 0u);
+    EXPECT_EQ(record.query.answerLength, 0u);
+    EXPECT_EQ(record.query.keyPieces, 0u);
+    ASSERT_EQ(record.entryPoints.size(), 6u);
+    EXPECT_FALSE(record.entryPoints[4].bound);
+    EXPECT_TRUE(record.entryPoints[5].bound);
+}
+
+// A line cut behind its kind: the missing words read as empty, never past the line's end.
+TEST(ProbeRecord, ALineWithoutItsWordsLeavesThemEmpty)
+{
+    EXPECT_EQ(ParseProbeRecord("step\n").step, "");
+    const ProbeRecord load = ParseProbeRecord("load\n");
+    EXPECT_TRUE(load.loadEnded);
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.loadError, 0u);
+    const ProbeRecord query = ParseProbeRecord("query 1\n");
+    EXPECT_TRUE(query.queryEnded);
+    EXPECT_TRUE(query.query.asked);
+    EXPECT_EQ(query.query.status, 0u);
+    EXPECT_FALSE(query.query.answered);
+    const ProbeRecord entry = ParseProbeRecord("entry hasp_free\n");
+    ASSERT_EQ(entry.entryPoints.size(), 1u);
+    EXPECT_EQ(entry.entryPoints[0].name, "hasp_free");
+    EXPECT_FALSE(entry.entryPoints[0].bound);
+}
+
+TEST(ProbeRecord, ACrashLineWithoutItsModulePartHasNoModule)
+{
+    const ProbeRecord record = ParseProbeRecord("crash 5\n");
+    EXPECT_TRUE(record.crashed);
+    EXPECT_EQ(record.exceptionCode, 5u);
+    EXPECT_EQ(record.exceptionModule, "");
+}
+
+} // namespace
+
+namespace {
+
+struct TakeCase {
+    const char* name;
+    std::string record;
+    bool loaded;
+    unsigned long error;
+    std::size_t entryPoints;
+    bool asked;
+    bool answered;
+    KeyIdList keyIds;
+};
+
+void PrintTo(const TakeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<EntryPointFacts> kSix = {{"hasp_login", true},    {"hasp_logout", true},   {"hasp_read", true},
+                                           {"hasp_write", true},    {"hasp_get_info", true}, {"hasp_free", false}};
+
+KeyQueryOutcome OneKey()
+{
+    KeyQueryOutcome query;
+    query.asked = true;
+    query.answered = true;
+    query.answerLength = 40;
+    query.keyPieces = 1;
+    query.keyIds = {777};
+    return query;
+}
+
+const TakeCase kTakeCases[] = {
+    {"nothing_written", "", false, 0, 0, false, false, {}},
+    {"crashed_in_the_load", probe_record::StepBegun("load"), false, 0, 0, false, false, {}},
+    {"refused_load", probe_record::StepBegun("load") + probe_record::LoadEnded(false, 126, kSix), false, 126, 0, false, false, {}},
+    {"loaded_then_stopped_in_the_query",
+     probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, kSix) + probe_record::StepBegun("query"), true, 0, 6, true,
+     false, {}},
+    {"queried", probe_record::LoadEnded(true, 0, kSix) + probe_record::StepBegun("query") + probe_record::QueryEnded(OneKey()) +
+                    probe_record::StepBegun("unload"),
+     true, 0, 6, true, true, {777}},
+    {"a_refused_load_reports_no_entry_points", probe_record::LoadEnded(false, 193, kSix), false, 193, 0, false, false, {}},
+};
+
+class TakingTheRecord : public testing::TestWithParam<TakeCase> {};
+
+TEST_P(TakingTheRecord, FillsTheLoadTheEntryPointsAndTheQuery)
+{
+    const TakeCase& c = GetParam();
+    DiagnosisFacts facts;
+    facts.load.path = "C:\\x\\liblthasp.dll";
+    facts.load.chosenExists = true;
+    facts.query.status = 99; // nothing of an earlier value stays
+    facts.query.keyIds = {1};
+    TakeProbeRecord(ParseProbeRecord(c.record), facts);
+    EXPECT_EQ(facts.load.loaded, c.loaded);
+    EXPECT_EQ(facts.load.error, c.error);
+    EXPECT_EQ(facts.load.path, "C:\\x\\liblthasp.dll");
+    EXPECT_EQ(facts.entryPoints.size(), c.entryPoints);
+    if (c.entryPoints == 6) {
+        EXPECT_EQ(facts.entryPoints[5].name, "hasp_free");
+        EXPECT_FALSE(facts.entryPoints[5].bound);
+        EXPECT_TRUE(facts.entryPoints[4].bound);
+    }
+    EXPECT_EQ(facts.query.asked, c.asked);
+    EXPECT_EQ(facts.query.answered, c.answered);
+    EXPECT_EQ(facts.query.keyIds, c.keyIds);
+    EXPECT_EQ(facts.query.status, 0u);
+    EXPECT_EQ(facts.query.answerLength, c.answered ? 40u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases),
+                         [](const testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
