@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "standin/StandInLog.h"
@@ -113,6 +111,39 @@ std::string DefaultKeyList()
     return true;
 }
 
+// The window functions that the reports on the caller's dialog use, taken from the caller's own
+// user32 and gdi32. A vendor runtime does not pull the window libraries into a console program, so
+// neither does the stand-in: a caller without them has no dialog to report on.
+struct CallerWindowFunctions {
+    decltype(&EnumThreadWindows) enumThreadWindows = nullptr;
+    decltype(&GetDlgItem) getDlgItem = nullptr;
+    decltype(&GetClassNameW) getClassName = nullptr;
+    decltype(&SendMessageW) sendMessage = nullptr;
+    decltype(&LoadIconW) loadIcon = nullptr;
+    decltype(&GetObjectW) getObject = nullptr;
+
+    bool Complete() const { return enumThreadWindows && getDlgItem && getClassName && sendMessage && loadIcon && getObject; }
+};
+
+template <typename Entry> void Find(HMODULE module, const char* name, Entry& entry)
+{
+    entry = module != nullptr ? reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
+}
+
+CallerWindowFunctions WindowFunctionsOfTheCaller()
+{
+    CallerWindowFunctions functions;
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const HMODULE gdi32 = GetModuleHandleW(L"gdi32.dll");
+    Find(user32, "EnumThreadWindows", functions.enumThreadWindows);
+    Find(user32, "GetDlgItem", functions.getDlgItem);
+    Find(user32, "GetClassNameW", functions.getClassName);
+    Find(user32, "SendMessageW", functions.sendMessage);
+    Find(user32, "LoadIconW", functions.loadIcon);
+    Find(gdi32, "GetObjectW", functions.getObject);
+    return functions;
+}
+
 // The font height of a control in a dialog of the calling thread, read where the handle is valid.
 [[maybe_unused]] void RecordFieldFont()
 {
@@ -120,16 +151,22 @@ std::string DefaultKeyList()
     if (!ReadSetting(STANDIN_FONT_OF_VARIABLE, setting)) {
         return;
     }
+    const CallerWindowFunctions window = WindowFunctionsOfTheCaller();
+    if (!window.Complete()) {
+        Record("field-font none");
+        return;
+    }
     const int controlId = std::atoi(setting.c_str());
     struct Search {
+        const CallerWindowFunctions* window;
         int controlId;
         HWND control;
-    } search = {controlId, nullptr};
-    EnumThreadWindows(
+    } search = {&window, controlId, nullptr};
+    window.enumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL {
+        [](HWND candidate, LPARAM parameter) -> BOOL {
             auto* found = reinterpret_cast<Search*>(parameter);
-            found->control = GetDlgItem(window, found->controlId);
+            found->control = found->window->getDlgItem(candidate, found->controlId);
             return found->control == nullptr;
         },
         reinterpret_cast<LPARAM>(&search));
@@ -137,9 +174,9 @@ std::string DefaultKeyList()
         Record("field-font none");
         return;
     }
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(search.control, WM_GETFONT, 0, 0));
+    const auto font = reinterpret_cast<HFONT>(window.sendMessage(search.control, WM_GETFONT, 0, 0));
     LOGFONTW logFont = {};
-    if (font == nullptr || GetObjectW(font, sizeof logFont, &logFont) == 0) {
+    if (font == nullptr || window.getObject(font, sizeof logFont, &logFont) == 0) {
         Record("field-font none");
         return;
     }
@@ -155,26 +192,33 @@ std::string DefaultKeyList()
     if (!ReadSetting(STANDIN_ICONS_VARIABLE, setting)) {
         return;
     }
-    HWND dialog = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) -> BOOL {
-            wchar_t className[16] = {};
-            GetClassNameW(window, className, 16);
-            if (std::wcscmp(className, L"#32770") != 0) {
-                return TRUE;
-            }
-            *reinterpret_cast<HWND*>(parameter) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&dialog));
-    if (dialog == nullptr) {
+    const CallerWindowFunctions window = WindowFunctionsOfTheCaller();
+    struct Search {
+        const CallerWindowFunctions* window;
+        HWND dialog;
+    } search = {&window, nullptr};
+    if (window.Complete()) {
+        window.enumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND candidate, LPARAM parameter) -> BOOL {
+                auto* found = reinterpret_cast<Search*>(parameter);
+                wchar_t className[16] = {};
+                found->window->getClassName(candidate, className, 16);
+                if (std::wcscmp(className, L"#32770") != 0) {
+                    return TRUE;
+                }
+                found->dialog = candidate;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+    }
+    if (search.dialog == nullptr) {
         Record("dialog-icons no-dialog");
         return;
     }
     // LoadIconW shares its icons: loading the same one again gives the handle the program got.
     const int iconId = std::atoi(setting.c_str());
-    const HICON executableIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId));
+    const HICON executableIcon = window.loadIcon(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId));
     const auto describe = [&](LRESULT icon) -> std::string {
         if (icon == 0) {
             return "none";
@@ -184,8 +228,8 @@ std::string DefaultKeyList()
         }
         return "other";
     };
-    Record("dialog-icons big=" + describe(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0)) +
-           " small=" + describe(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
+    Record("dialog-icons big=" + describe(window.sendMessage(search.dialog, WM_GETICON, ICON_BIG, 0)) +
+           " small=" + describe(window.sendMessage(search.dialog, WM_GETICON, ICON_SMALL, 0)));
 }
 
 } // namespace
