@@ -1,5 +1,6 @@
 // The start-up floor: the least program that opens a dialog of the same template style, with
 // the same manifest, and shows a number in its field 1167 as Keyvane does, and nothing else.
+// Built twice: with a dialog of its own (MinimalDialog.rc) and with Keyvane's resources.
 #include <windows.h>
 
 namespace {

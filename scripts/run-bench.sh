@@ -43,7 +43,7 @@ build/bench/bench/answer_parsing_bench --benchmark_repetitions=10 --benchmark_en
 
 # A Windows build tree of its own, so that build/windows stays as its preset configures it.
 cmake --preset windows-bench >/dev/null
-cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_console startup_timer
+cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_same_dialog minimal_console startup_timer
 # The stand-in's default, one key: the dialog shows a number.
 unset "${!LTHASP_STANDIN_@}"
 export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
@@ -51,7 +51,7 @@ scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 stage="$work/stage"
 mkdir "$stage"
 bin=build/windows-bench/bin
-cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_console.exe" "$bin/startup_timer.exe" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_same_dialog.exe" "$bin/minimal_console.exe" "$bin/startup_timer.exe" "$stage/"
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/xvfb.sh
   start_private_xvfb
@@ -64,15 +64,16 @@ time_pair() {
   scripts/wine-run.sh "$stage/startup_timer.exe" "$1" "$runs" "$2" "$3"
 }
 dialog=$(time_pair number "\"$win\\Keyvane.exe\"" "\"$win\\minimal_dialog.exe\"")
+same_dialog=$(time_pair number "\"$win\\Keyvane.exe\"" "\"$win\\minimal_same_dialog.exe\"")
 help=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --help" "\"$win\\minimal_console.exe\"")
 json=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_console.exe\"")
 
 mkdir -p "$(dirname "$report")"
-python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" >"$report" <<'PY'
+python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" "$same_dialog" >"$report" <<'PY'
 import datetime, json, platform, struct, sys
 
 parsing, keyvane, diag, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-dialog, help_, json_ = ([float(x) for x in line.split()] for line in sys.argv[5:8])
+dialog, help_, json_, same_dialog = ([float(x) for x in line.split()] for line in sys.argv[5:9])
 
 def image_bytes(path):
     """The file's size without its certificate table (the PE security directory), if any."""
@@ -115,6 +116,7 @@ print(f"## Under Wine (medians of {runs} runs, the two programs alternated run b
 print("| pair | ms | floor ms | median of the pairwise ratios |")
 print("|---|---:|---:|---:|")
 print(f"| Keyvane.exe to its number shown / a minimal dialog showing a number | {dialog[0]:.1f} | {dialog[1]:.1f} | {dialog[2]:.2f} |")
+print(f"| Keyvane.exe to its number shown / a minimal program showing Keyvane's own dialog and a number | {same_dialog[0]:.1f} | {same_dialog[1]:.1f} | {same_dialog[2]:.2f} |")
 print(f"| `KeyvaneDiag --help` to its exit / a minimal console program | {help_[0]:.1f} | {help_[1]:.1f} | {help_[2]:.2f} |")
 print(f"| `KeyvaneDiag --json` to its exit / a minimal console program | {json_[0]:.1f} | {json_[1]:.1f} | {json_[2]:.2f} |")
 print()
