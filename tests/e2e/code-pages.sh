@@ -7,7 +7,9 @@ set -euo pipefail
 tests_exe=${1:?usage: code-pages.sh E2E_FRAMEWORK_TESTS_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 log_dir=$(mktemp -d)
 trap 'rm -rf "$log_dir"' EXIT
 
