@@ -1,10 +1,11 @@
 # keyvane_runs_under_wine(<test>...): the tests run Windows programs in the checkout's Wine
 # prefix, which the wine_prefix fixture creates once, with windows on the x_display fixture's
-# display.
+# display. They wait for the slots too: the slots' prefixes are copied from this one, which
+# must not change meanwhile.
 function(keyvane_runs_under_wine)
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
     "KEYVANE_WINEPREFIX=${KEYVANE_WINEPREFIX}" "KEYVANE_DISPLAY_FILE=${KEYVANE_DISPLAY_FILE}")
-  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix x_display)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix x_display wine_slots)
   keyvane_slots_for_focus_locks()
 endfunction()
 
