@@ -84,6 +84,15 @@ start_slot() { # slot directory, base prefix
   return 1
 }
 
+# The ctest run that started the slots owns them (its process id is in SLOTS_DIR/owner); another
+# run in the same tree at the same time must neither take them over nor stop them.
+in_use_by_another_run() {
+  local owner
+  [ -s "$slots/owner" ] || return 1
+  owner=$(cat "$slots/owner")
+  [ "$owner" != "$PPID" ] && kill -0 "$owner" 2>/dev/null && grep -qa ctest "/proc/$owner/cmdline" 2>/dev/null
+}
+
 case "$action" in
 start)
   count=${3:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX}
@@ -93,10 +102,15 @@ start)
     exit 1
   fi
   [ -f "$base/.keyvane-ready" ] || { echo "the Wine prefix $base is not made (scripts/wine-prefix.sh)" >&2; exit 1; }
+  if in_use_by_another_run; then
+    echo "another ctest run (process $(cat "$slots/owner")) is using the slots in $slots: let it finish first" >&2
+    exit 1
+  fi
   # What an earlier run that was killed left behind.
   stop_all
   rm -rf "$slots"
   mkdir -p "$slots"
+  echo "$PPID" >"$slots/owner"
   pids=()
   for ((slot = 0; slot < count; slot++)); do
     start_slot "$slots/$slot" "$base" &
@@ -113,7 +127,12 @@ start)
   echo "$count slots, each a display and a Wine prefix:" $(cat "$slots"/*/display)
   ;;
 stop)
+  if in_use_by_another_run; then
+    echo "the slots in $slots belong to another ctest run (process $(cat "$slots/owner")): left running"
+    exit 0
+  fi
   stop_all
+  rm -f "$slots/owner"
   echo "stopped the slots' Wine servers and displays"
   ;;
 *)
