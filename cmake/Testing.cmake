@@ -1,10 +1,23 @@
 # keyvane_runs_under_wine(<test>...): the tests run Windows programs in the checkout's Wine
 # prefix, which the wine_prefix fixture creates once, with windows on the x_display fixture's
-# display.
+# display. They wait for the slots too: the slots' prefixes are copied from this one, which
+# must not change meanwhile.
 function(keyvane_runs_under_wine)
-  set_tests_properties(${ARGN} PROPERTIES
-    ENVIRONMENT "KEYVANE_WINEPREFIX=${KEYVANE_WINEPREFIX};KEYVANE_DISPLAY_FILE=${KEYVANE_DISPLAY_FILE}"
-    FIXTURES_REQUIRED "wine_prefix;x_display")
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
+    "KEYVANE_WINEPREFIX=${KEYVANE_WINEPREFIX}" "KEYVANE_DISPLAY_FILE=${KEYVANE_DISPLAY_FILE}")
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix x_display wine_slots)
+  keyvane_slots_for_focus_locks()
+endfunction()
+
+# keyvane_opens_windows(<test>...): the tests open windows, so each runs in a slot of its own: an
+# Xvfb display and a copy of the Wine prefix that no other test uses meanwhile (focus, activation
+# and the DPI setting are a prefix's state). A test that changes the prefix sets it back, since
+# the next test in that slot sees it.
+function(keyvane_opens_windows)
+  set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_GROUPS wine_slot:1)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_slots)
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
+    "KEYVANE_SLOTS_DIR=${KEYVANE_SLOTS_DIR}" KEYVANE_NEEDS_WINE_SLOT=1)
 endfunction()
 
 # keyvane_add_test(<name> <target> [args...]): a test of a built program; on Windows, under Wine.
@@ -13,6 +26,44 @@ function(keyvane_add_test name target)
   if(WIN32)
     keyvane_runs_under_wine(${name})
   endif()
+endfunction()
+
+# keyvane_add_sharded_test(<name> <shards> <target> [args...]): a long test program split into
+# <name>_1_of_<shards> ... by googletest's own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX),
+# so that its parts run side by side; every test of the program runs in exactly one part.
+function(keyvane_add_sharded_test name shards target)
+  foreach(index RANGE 1 ${shards})
+    set(shard ${name}_${index}_of_${shards})
+    keyvane_add_test(${shard} ${target} ${ARGN})
+    math(EXPR shard_index "${index} - 1")
+    set_property(TEST ${shard} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard_index})
+    set_property(TEST ${shard} APPEND PROPERTY LABELS ${name})
+  endforeach()
+endfunction()
+
+# A test that takes the focus lock (RESOURCE_LOCK x_display_focus), the older way to say that it
+# opens windows, gets a slot instead: the lock would make it wait for every other such test.
+function(keyvane_slots_for_focus_locks)
+  get_property(scheduled DIRECTORY PROPERTY KEYVANE_FOCUS_LOCKS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY KEYVANE_FOCUS_LOCKS_SCHEDULED TRUE)
+    cmake_language(DEFER CALL keyvane_give_focus_locks_slots)
+  endif()
+endfunction()
+
+function(keyvane_give_focus_locks_slots)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} RESOURCE_LOCK locks)
+    if(locks AND "x_display_focus" IN_LIST locks)
+      list(REMOVE_ITEM locks x_display_focus)
+      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
+      get_test_property(${test} RESOURCE_GROUPS groups)
+      if(NOT groups MATCHES "wine_slot")
+        keyvane_opens_windows(${test})
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 if(WIN32)
@@ -28,4 +79,35 @@ if(WIN32)
   set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix
     FIXTURES_REQUIRED x_display
     ENVIRONMENT "KEYVANE_DISPLAY_FILE=${KEYVANE_DISPLAY_FILE}")
+
+  # The slots for tests that open windows: as many as the machine runs side by side without the
+  # windows' timing suffering, at most eight.
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  math(EXPR slots "${cores} / 2")
+  if(slots LESS 1)
+    set(slots 1)
+  elseif(slots GREATER 8)
+    set(slots 8)
+  endif()
+  set(KEYVANE_WINE_SLOTS ${slots} CACHE STRING "Slots (display and Wine prefix) for the Windows tests that open windows")
+  set(KEYVANE_SLOTS_DIR ${PROJECT_BINARY_DIR}/wine-slots)
+  add_test(NAME wine_slots_start
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-slots.sh start ${KEYVANE_SLOTS_DIR} ${KEYVANE_WINE_SLOTS} ${KEYVANE_WINEPREFIX})
+  add_test(NAME wine_slots_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-slots.sh stop ${KEYVANE_SLOTS_DIR})
+  set_tests_properties(wine_slots_start PROPERTIES FIXTURES_SETUP wine_slots FIXTURES_REQUIRED wine_prefix)
+  set_tests_properties(wine_slots_stop PROPERTIES FIXTURES_CLEANUP wine_slots)
+
+  # CTest hands out the slots as resources; every ctest run in this tree reads the spec (there is
+  # no need to pass --resource-spec-file).
+  set(slot_entries "")
+  foreach(slot RANGE 1 ${KEYVANE_WINE_SLOTS})
+    math(EXPR id "${slot} - 1")
+    list(APPEND slot_entries "{\"id\": \"${id}\", \"slots\": 1}")
+  endforeach()
+  list(JOIN slot_entries ", " slot_entries)
+  file(WRITE ${PROJECT_BINARY_DIR}/wine-slots.json
+    "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"wine_slot\": [${slot_entries}]}]}\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/wine-slots.ctest.cmake
+    "set(CTEST_RESOURCE_SPEC_FILE \"${PROJECT_BINARY_DIR}/wine-slots.json\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PROJECT_BINARY_DIR}/wine-slots.ctest.cmake)
 endif()

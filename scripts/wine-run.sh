@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the checkout's prefix (KEYVANE_WINEPREFIX or WINEPREFIX),
+# Runs a Windows program under Wine in the test's slot or the checkout's prefix (scripts/wine-slot.sh),
 # quietly and in the GBK code page (KEYVANE_LC_ALL chooses another locale).
 # Wine's helper processes inherit and keep the standard handles of whoever started them, so a
 # pipe from ctest would never close: the program writes to files that are copied out afterwards.
 set -u
-: "${WINEPREFIX:=${KEYVANE_WINEPREFIX:?set KEYVANE_WINEPREFIX or WINEPREFIX}}"
-export WINEPREFIX
-# Under ctest without a DISPLAY, the x_display fixture's private Xvfb.
-if [ -z "${DISPLAY:-}" ] && [ -n "${KEYVANE_DISPLAY_FILE:-}" ] && [ -s "$KEYVANE_DISPLAY_FILE" ]; then
-  read -r DISPLAY _ <"$KEYVANE_DISPLAY_FILE"
-  export DISPLAY
-fi
+# The test's slot (its own display and prefix) when CTest gave it one, else the checkout's prefix.
+source "$(dirname "${BASH_SOURCE[0]}")/wine-slot.sh"
+use_wine_slot || exit 1
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 

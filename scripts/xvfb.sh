@@ -21,10 +21,8 @@ start_private_xvfb() {
   return 1
 }
 
-# Sourced by test scripts: under ctest without a DISPLAY, the x_display fixture's private Xvfb.
+# Sourced by test scripts: the test's slot or the x_display fixture's display (scripts/wine-slot.sh).
 use_test_display() {
-  if [ -z "${DISPLAY:-}" ] && [ -n "${KEYVANE_DISPLAY_FILE:-}" ] && [ -s "$KEYVANE_DISPLAY_FILE" ]; then
-    read -r DISPLAY _ <"$KEYVANE_DISPLAY_FILE"
-    export DISPLAY
-  fi
+  source "$(dirname "${BASH_SOURCE[0]}")/wine-slot.sh"
+  use_wine_slot
 }

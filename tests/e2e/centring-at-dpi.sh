@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The dialog opens centred on the work area at 96 and at 144 DPI. Changes the test prefix's
-# LogPixels, so it runs alone (RUN_SERIAL); the prefix is set back to 96 DPI at the end.
+# LogPixels, so it runs in a slot of its own; the prefix is set back to 96 DPI at the end.
 # usage: centring-at-dpi.sh E2E_FRAMEWORK_TESTS_EXE
 set -euo pipefail
 tests_exe=${1:?usage: centring-at-dpi.sh E2E_FRAMEWORK_TESTS_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 log_dir=$(mktemp -d)
 
 set_dpi() {

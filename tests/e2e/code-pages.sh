@@ -8,7 +8,9 @@ tests_exe=${1:?usage: code-pages.sh E2E_TESTS_EXE [GTEST_FILTER]}
 filter=${2:-AnsiCodePage.*}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 log_dir=$(mktemp -d)
 trap 'rm -rf "$log_dir"' EXIT
 

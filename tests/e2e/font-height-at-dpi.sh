@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The identifier field's font height at several display resolutions. Changes the test prefix's
-# LogPixels, so it runs alone (RUN_SERIAL); the prefix is set back to 96 DPI at the end.
+# LogPixels, so it runs in a slot of its own; the prefix is set back to 96 DPI at the end.
 # usage: font-height-at-dpi.sh E2E_TEST_EXE
 set -euo pipefail
 tests_exe=${1:?usage: font-height-at-dpi.sh E2E_TEST_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 
 set_dpi() {
   "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1

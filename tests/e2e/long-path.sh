@@ -10,7 +10,9 @@ bin=${1:?usage: long-path.sh BIN_DIR E2E_FAULT_TESTS_EXE}
 tests_exe=${2:?}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

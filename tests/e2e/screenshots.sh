@@ -3,17 +3,17 @@
 # (which draws the captions and, with fonts-wine, the caption buttons that bare Xvfb leaves
 # out), the window active, cropped to the window with a small margin; at 96 DPI and at 144 DPI.
 # Checks that the window was found and activated, that the picture is not blank and that it
-# holds no time of its own. Changes the prefix's
-# LogPixels, so it runs alone (RUN_SERIAL); the prefix is set back to 96 DPI at the end.
+# holds no time of its own. Changes the prefix's LogPixels, so it runs in a slot of its own; the
+# prefix is set back to 96 DPI at the end.
 # usage: screenshots.sh BIN_DIR OUT_DIR
 set -euo pipefail
 bin=${1:?usage: screenshots.sh BIN_DIR OUT_DIR}
 out=${2:?}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
-source "$here/../../scripts/xvfb.sh"
-use_test_display
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 mkdir -p "$out"
 stage=$(mktemp -d)
 cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/e2e_activate_window.exe" "$stage/"

@@ -7,7 +7,9 @@ set -euo pipefail
 bin=${1:?usage: unc-path.sh BIN_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-export WINEPREFIX=${KEYVANE_WINEPREFIX:?}
+# The slot's prefix and display when the test has one.
+source "$here/../../scripts/wine-slot.sh"
+use_wine_slot
 
 work=$(mktemp -d)
 host="keyvane-unc-$$"
