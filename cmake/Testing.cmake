@@ -97,8 +97,8 @@ if(WIN32)
   set_tests_properties(wine_slots_start PROPERTIES FIXTURES_SETUP wine_slots FIXTURES_REQUIRED wine_prefix)
   set_tests_properties(wine_slots_stop PROPERTIES FIXTURES_CLEANUP wine_slots)
 
-  # CTest hands out the slots as resources; every ctest run in this tree reads the spec (there is
-  # no need to pass --resource-spec-file).
+  # CTest hands out the slots as resources; every ctest run in this tree reads their list, so no
+  # command-line option has to name it.
   set(slot_entries "")
   foreach(slot RANGE 1 ${KEYVANE_WINE_SLOTS})
     math(EXPR id "${slot} - 1")

@@ -20,7 +20,7 @@ use_wine_slot() {
   if [ -n "${KEYVANE_NEEDS_WINE_SLOT:-}" ]; then
     # Without a slot it would share one display and prefix with the others, and fight them for focus.
     echo "this test opens windows and needs a slot, but CTest gave none: run it through ctest in the build tree" \
-      "(ctest --preset windows -R NAME), which reads the slots' resource spec" >&2
+      "(ctest --preset windows -R NAME), which reads the list of slots" >&2
     return 1
   fi
   : "${WINEPREFIX:=${KEYVANE_WINEPREFIX:?set KEYVANE_WINEPREFIX or WINEPREFIX}}"
