@@ -31,6 +31,23 @@ set_dpi() {
 }
 trap 'set_dpi 96; rm -rf "$stage"' EXIT
 
+# Ends the program on its Wine desktop and waits for the desktop to close. taskkill has once been
+# seen to return with the program still running (under heavy load): it is asked again, and as a
+# last resort this slot's own Wine server is ended, so the test never waits for ever.
+end_program() { # runner
+  local runner=$1
+  for _ in $(seq 1 20); do
+    "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
+    for _ in $(seq 1 10); do
+      kill -0 "$runner" 2>/dev/null || { wait "$runner" 2>/dev/null || true; return 0; }
+      sleep 0.1
+    done
+  done
+  echo "the program did not end when asked: ending this prefix's Wine server"
+  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  wait "$runner" 2>/dev/null || true
+}
+
 shoot() { # name keys
   local name=$1 keys=$2 desktop="kv-$1" size=900x600
   LTHASP_STANDIN_KEYS=$keys "$wine_run" explorer "/desktop=$desktop,$size" "$stage/Keyvane.exe" &
@@ -55,15 +72,13 @@ shoot() { # name keys
   state=$(tr -d "\r" <"$report" 2>/dev/null || echo "no report")
   if [ "$state" != active ]; then
     echo "FAILED: $name: the window could not be activated ($state)"
-    "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
-    wait "$runner" 2>/dev/null || true
+    end_program "$runner"
     return 1
   fi
   sleep 1
   local full="$stage/$name-full.png" shot="$out/$name.png"
   import -window "$window" "$full"
-  "$wine_run" taskkill /f /im Keyvane.exe >/dev/null 2>&1 || true
-  wait "$runner" 2>/dev/null || true
+  end_program "$runner"
 
   # Cropped to what differs from the desktop's plain background, with a margin of it.
   local background
