@@ -2,6 +2,7 @@
 
 #include "atlconv.h"
 
+#include "app/EnumerateKeyIds.h"
 #include "keyid/KeyIdentification.h"
 #include "runtime/KeyRuntime.h"
 

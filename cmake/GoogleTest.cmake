@@ -9,4 +9,4 @@ if(WIN32)
   # MinGW builds of gtest use the Win32 primitives; pthreads would add a DLL import.
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 endif()
-add_subdirectory(${KEYVANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+keyvane_add_foreign_subdirectory(${KEYVANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)

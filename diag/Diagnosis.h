@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "keyid/KeyEnumeration.h"
-#include "keyid/KeyIdRefresh.h"
+#include "keyid/KeyIdVerdict.h"
 
 struct ExecutableFacts {
     std::string path; // as GetModuleFileNameW read it, in UTF-8

@@ -7,7 +7,7 @@
 #include "diag/Reports.h"
 #include "diag/RuntimePart.h"
 #include "diag/StandardStream.h"
-#include "diag/Utf8.h"
+#include "text/WideText.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cwctype>
 
 #include "diag/RuntimePart.h"
-#include "diag/Utf8.h"
-#include "keyid/KeyQuery.h"
+#include "text/WideText.h"
+#include "keyid/VendorCode.h"
 #include "runtime/KeyRuntime.h"
 
 namespace {

@@ -3,8 +3,7 @@
 
 #include "diag/ProbeChannel.h"
 #include "diag/RuntimePart.h"
-#include "diag/Utf8.h"
-#include "keyid/KeyQuery.h"
+#include "text/WideText.h"
 #include "runtime/KeyRuntime.h"
 
 namespace {
@@ -13,12 +12,11 @@ ProbeChannel* g_channel = nullptr;
 
 std::vector<EntryPointFacts> BoundEntryPoints()
 {
-    const KeyRuntimeApi& api = g_keyRuntimeApi;
-    return {
-        {"hasp_login", api.hasp_login != nullptr},       {"hasp_logout", api.hasp_logout != nullptr},
-        {"hasp_read", api.hasp_read != nullptr},         {"hasp_write", api.hasp_write != nullptr},
-        {"hasp_get_info", api.hasp_get_info != nullptr}, {"hasp_free", api.hasp_free != nullptr},
-    };
+    std::vector<EntryPointFacts> entryPoints;
+    ForEachKeyRuntimeEntryPoint(g_keyRuntimeApi, [&](const char* name, const auto& member) {
+        entryPoints.push_back({name, member != nullptr});
+    });
+    return entryPoints;
 }
 
 // Records the exception and where it happened, then ends the process with its code, before

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "diag/Utf8.h"
+#include "text/WideText.h"
 
 DWORD WriteToStandardStream(DWORD standardHandle, const std::string& utf8)
 {

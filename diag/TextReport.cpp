@@ -1,7 +1,10 @@
 #include <string>
+#include <string_view>
 
 #include "diag/Reports.h"
+#include "keyid/InsertOneKeyMessage.h"
 #include "keyid/KeyIdConversion.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -65,7 +68,9 @@ std::string ShownText(const DiagnosisFacts& facts, const Verdict& verdict)
     if (verdict.shown == KeyIdVerdict::OneKey) {
         return "编号 " + UIntToText(facts.query.keyIds.front());
     }
-    return "提示信息“请插入（仅插入一只）岚拓加密锁”";
+    // The message's first line, decoded from the very bytes that the dialog shows.
+    const std::string_view message(kInsertOneKeyMessage, kInsertOneKeyMessageSize);
+    return "提示信息“" + Utf8FromGbk(message.substr(0, message.find('\n'))) + "”";
 }
 
 } // namespace

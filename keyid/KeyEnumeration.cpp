@@ -5,6 +5,7 @@
 
 #include "keyid/KeyIdConversion.h"
 #include "keyid/KeyQuery.h"
+#include "keyid/VendorCode.h"
 #include "keyid/TextOps.h"
 
 std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)

@@ -2,6 +2,7 @@
 // What the identifier field and the information message show after one identification.
 #include <string>
 
+#include "keyid/InsertOneKeyMessage.h"
 #include "keyid/KeyEnumeration.h"
 
 // The two things an identification needs of the dialog.
@@ -15,24 +16,8 @@ protected:
     ~KeyIdView() = default;
 };
 
-// "请插入（仅插入一只）岚拓加密锁\n\n注意：此工具不适用于加密狗壳上已经有编号的狗" in GBK (76 bytes).
-extern const char kInsertOneKeyMessage[77];
-inline constexpr unsigned kInsertOneKeyMessageSize = 76;
-inline constexpr char kInsertOneKeyCaption[] = "";
-inline constexpr unsigned kMessageIconInformation = 0x40; // MB_ICONINFORMATION
-
 // ASCII digits to UTF-16 byte by byte: what any code page's conversion gives for digits.
 std::wstring WidenDigits(const std::string& digits);
-
-// What an identification shows for the identifiers of one query: the number only when the
-// answer named exactly one key; the information message for none and for several, also when
-// they are the same key named twice.
-enum class KeyIdVerdict {
-    OneKey,
-    NoKey,
-    SeveralKeys,
-};
-KeyIdVerdict DecideWhatToShow(const KeyIdList& keyIds);
 
 using KeyIdEnumerator = void (*)(KeyIdList& keyIds);
 using DigitsWidener = std::wstring (*)(const std::string& digits);

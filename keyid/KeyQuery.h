@@ -11,8 +11,3 @@ inline constexpr char kKeyQueryFormat[] =
 inline constexpr char kKeySeparator[] = "</hasp>";
 inline constexpr char kIdOpeningMarker[] = "<id>";
 inline constexpr char kIdClosingMarker[] = "</id>";
-
-// The vendor code set at build time (KEYVANE_VENDOR_CODE_FILE), NUL-terminated Base64 text.
-const char* VendorCode();
-// Its SHA-256, computed when configuring: 64 lower-case hexadecimal digits.
-const char* VendorCodeSha256();

@@ -1,4 +1,4 @@
-#include "runtime/KeyRuntime.h"
+#include "runtime/AppPath.h"
 
 #include "runtime/Utf16Text.h"
 

@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// What GetAppPath is asked for: the executable's directory, or the install root of the product
+// tree that holds the program. A plain enumeration, so that callers name ExeDir and InstallRoot
+// as they stand, with the values this selector has always had; only ExeDir is tested for, and
+// any other value asks for the install root.
 enum PathKind {
     InstallRoot = 1,
     ExeDir = 4,

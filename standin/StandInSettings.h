@@ -1,5 +1,7 @@
 #pragma once
-// Environment settings of the stand-in key runtime (see the README).
+// Environment settings of the stand-in key runtime (see the README), and their reader.
+#include <string>
+
 #define STANDIN_KEYS_VARIABLE "LTHASP_STANDIN_KEYS"           // ids, comma-separated, e.g. "777,0x1F"; "" for none
 #define STANDIN_KEYS_FILE_VARIABLE "LTHASP_STANDIN_KEYS_FILE" // file holding such a list, read at every query
 #define STANDIN_ANSWER_FILE_VARIABLE "LTHASP_STANDIN_ANSWER_FILE" // file whose bytes are the answer, verbatim
@@ -13,3 +15,9 @@
 #define STANDIN_DEFAULT_KEY_ID "27182818"
 // Status for a vendor code that is not the demo one.
 #define STANDIN_INVALID_VENDOR_CODE_STATUS 22u
+
+// The environment setting's value in UTF-8; false when it is not set (an empty one is set).
+// Read through UTF-16, so that a setting naming a file in any folder reaches it unchanged.
+bool ReadSetting(const char* name, std::string& value);
+// The same as UTF-16 text, for settings that name files.
+bool ReadWideSetting(const char* name, std::wstring& value);

@@ -6,6 +6,7 @@
 
 #include "diag/Diagnosis.h"
 #include "diag/Reports.h"
+#include "runtime/KeyRuntimeApi.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ DiagnosisFacts Loaded(KeyQueryOutcome query)
     facts.runtimeProcess.timeoutSeconds = 30;
     facts.runtimeProcess.step = "unload"; // the last step a run to its end begins
     facts.load = {kBeside, true, true, 0, ""};
-    for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
+    for (const char* name : kKeyRuntimeEntryPointNames) {
         facts.entryPoints.push_back({name, true});
     }
     facts.query = std::move(query);

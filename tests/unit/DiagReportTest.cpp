@@ -6,6 +6,7 @@
 #include "diag/CommandLine.h"
 #include "diag/Diagnosis.h"
 #include "diag/Reports.h"
+#include "runtime/KeyRuntimeApi.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ DiagnosisFacts Loaded(KeyQueryOutcome query)
     facts.load.path = facts.besideExecutable.path;
     facts.load.chosenExists = true;
     facts.load.loaded = true;
-    for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
+    for (const char* name : kKeyRuntimeEntryPointNames) {
         facts.entryPoints.push_back({name, true});
     }
     facts.query = std::move(query);

@@ -7,6 +7,7 @@
 #include "FakeKeyRuntime.h"
 #include "keyid/KeyEnumeration.h"
 #include "keyid/KeyQuery.h"
+#include "keyid/VendorCode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The one decision both programs make: a number only for exactly one identifier.
 #include <gtest/gtest.h>
 
-#include "keyid/KeyIdRefresh.h"
+#include "keyid/KeyIdVerdict.h"
 
 namespace {
 

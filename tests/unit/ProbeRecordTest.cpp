@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "diag/ProbeRecord.h"
+#include "runtime/KeyRuntimeApi.h"
 
 namespace {
 
 std::vector<EntryPointFacts> SixWithout(const std::string& missing)
 {
     std::vector<EntryPointFacts> entries;
-    for (const char* name : {"hasp_login", "hasp_logout", "hasp_read", "hasp_write", "hasp_get_info", "hasp_free"}) {
+    for (const char* name : kKeyRuntimeEntryPointNames) {
         entries.push_back({name, name != missing});
     }
     return entries;

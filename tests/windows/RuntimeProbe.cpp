@@ -9,28 +9,14 @@
 
 #include "runtime/KeyRuntime.h"
 #include "runtime/SafeLibraryLoading.h"
+#include "text/WideText.h"
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty()) {
-        return {};
-    }
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
-
 std::string Members()
 {
-    const KeyRuntimeApi& api = g_keyRuntimeApi;
     std::string bits;
-    for (bool bound : {api.hasp_login != nullptr, api.hasp_logout != nullptr, api.hasp_read != nullptr,
-                       api.hasp_write != nullptr, api.hasp_get_info != nullptr, api.hasp_free != nullptr}) {
-        bits += bound ? '1' : '0';
-    }
+    ForEachKeyRuntimeEntryPoint(g_keyRuntimeApi, [&](const char*, const auto& member) { bits += member != nullptr ? '1' : '0'; });
     return bits;
 }
 
@@ -42,7 +28,7 @@ std::string State()
     }
     return std::string("handle=") + (g_hKeyRuntime ? "set" : "null") + " pointer=" +
            (g_pKeyRuntime == nullptr ? "null" : g_pKeyRuntime == &g_keyRuntimeApi ? "table" : "other") +
-           " loaded=" + (g_bKeyRuntimeLoaded ? "1" : "0") + " members=" + Members() + " module=" + Utf8(module);
+           " loaded=" + (g_bKeyRuntimeLoaded ? "1" : "0") + " members=" + Members() + " module=" + Utf8FromWide(module);
 }
 
 } // namespace
@@ -58,9 +44,9 @@ int wmain(int argc, wchar_t** argv)
     }
     std::fprintf(report, "search=%s\n", LoaderSearchesLibraryFolders() ? "library-folders" : "fallback");
     const ModuleFileName exe = ReadModuleFileName(nullptr);
-    std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", Utf8(exe.path).c_str(), exe.cut, exe.fullyQualified);
-    std::fprintf(report, "exe_dir=%s\n", Utf8(GetAppPath(ExeDir)).c_str());
-    std::fprintf(report, "install_root=%s\n", Utf8(GetAppPath(InstallRoot)).c_str());
+    std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", Utf8FromWide(exe.path).c_str(), exe.cut, exe.fullyQualified);
+    std::fprintf(report, "exe_dir=%s\n", Utf8FromWide(GetAppPath(ExeDir)).c_str());
+    std::fprintf(report, "install_root=%s\n", Utf8FromWide(GetAppPath(InstallRoot)).c_str());
 
     const std::wstring loadFrom = L"--load-from=";
     if (argc > 2 && std::wcsncmp(argv[2], loadFrom.c_str(), loadFrom.size()) == 0) {

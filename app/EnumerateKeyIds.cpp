@@ -1,4 +1,5 @@
-#include "keyid/KeyIdentification.h"
+#include "app/EnumerateKeyIds.h"
+
 #include "runtime/KeyRuntime.h"
 
 void EnumerateKeyIds(KeyIdList& keyIds)

@@ -1,0 +1,12 @@
+#include "text/GbkText.h"
+
+#include "text/WideText.h"
+
+namespace {
+constexpr unsigned kGbkCodePage = 936;
+}
+
+std::string Utf8FromGbk(std::string_view gbk)
+{
+    return Utf8FromWide(WideFromMultiByte(kGbkCodePage, gbk));
+}
