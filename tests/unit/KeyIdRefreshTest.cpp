@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 #include <variant>
 
 #include "FakeKeyRuntime.h"
 #include "keyid/KeyIdRefresh.h"
+#include "text/GbkText.h"
 
 namespace {
 
@@ -128,18 +130,12 @@ TEST(RefreshKeyInfo, EachRefreshStartsAfresh)
     FakeKeyRuntime::Reset(std::nullopt);
 }
 
-TEST(InsertOneKeyMessage, IsTheGbkTextOfTwoLinesSeparatedByTwoLineFeeds)
+TEST(InsertOneKeyMessage, DecodesFromGbkToItsTwoLinesOfChinese)
 {
-    ASSERT_EQ(std::strlen(kInsertOneKeyMessage), 76u);
-    const std::string message(kInsertOneKeyMessage);
-    EXPECT_EQ(message.find('\r'), std::string::npos);
-    EXPECT_EQ(message.find("\n\n"), 30u);
-    EXPECT_EQ(message.rfind('\n'), 31u);
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        if (i != 30 && i != 31) {
-            EXPECT_GE(static_cast<unsigned char>(message[i]), 0x81u) << "byte " << i << " is not part of a double-byte character";
-        }
-    }
+    // The bytes as the message box is given them, read as every GBK reader reads them.
+    EXPECT_EQ(Utf8FromGbk(std::string_view(kInsertOneKeyMessage, kInsertOneKeyMessageSize)),
+              "请插入（仅插入一只）岚拓加密锁\n\n注意：此工具不适用于加密狗壳上已经有编号的狗");
+    EXPECT_EQ(kInsertOneKeyMessageSize, std::strlen(kInsertOneKeyMessage)) << "a NUL inside would cut what the box shows";
 }
 
 } // namespace
