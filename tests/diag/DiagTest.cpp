@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
+#include "res/resource.h"
 
 using namespace e2e;
 using Json = nlohmann::json;
@@ -479,7 +480,7 @@ TEST_P(DiagAgreesWithDialog, OnWhatItShows)
             << "the dialog shows its message where the companion says it shows " << number.get<std::string>();
     }
     ASSERT_NE(dialog.WaitForShownDialog(), nullptr) << "the dialog did not open";
-    EXPECT_EQ(WindowText(dialog.Control(1167)), number.is_null() ? L"" : wintest::Widen(number.get<std::string>(), CP_UTF8));
+    EXPECT_EQ(WindowText(dialog.Control(IDC_KEY_ID)), number.is_null() ? L"" : wintest::Widen(number.get<std::string>(), CP_UTF8));
     EXPECT_TRUE(dialog.OwnedMessageBoxes().empty());
     ExpectClosesCleanly(dialog);
 }

@@ -6,6 +6,7 @@
 #include <oleacc.h>
 
 #include "DialogDriver.h"
+#include "res/resource.h"
 
 using namespace e2e;
 
@@ -67,15 +68,15 @@ TEST(DialogAccessibility, TheFieldIsNamedByItsLabel)
     KeyvaneRun run(WithKeys(L"27182818"));
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    ASSERT_TRUE(WaitUntil([&] { return WindowText(run.Control(1167)) == L"27182818"; }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(run.Control(IDC_KEY_ID)) == L"27182818"; }));
 
-    const Accessible field = ReadAccessible(run.Control(1167));
+    const Accessible field = ReadAccessible(run.Control(IDC_KEY_ID));
     ASSERT_EQ(field.result, S_OK);
     EXPECT_EQ(field.name, kLabelText) << wintest::Narrow(field.name, CP_UTF8);
     EXPECT_EQ(field.role, ROLE_SYSTEM_TEXT);
     EXPECT_EQ(field.value, L"27182818");
 
-    const Accessible reread = ReadAccessible(run.Control(1166));
+    const Accessible reread = ReadAccessible(run.Control(IDC_REREAD));
     ASSERT_EQ(reread.result, S_OK);
     EXPECT_EQ(reread.name, kRereadText) << wintest::Narrow(reread.name, CP_UTF8);
     // Its role is not checked: Wine's proxy gives buttons the client role, Windows the push button's.
@@ -93,8 +94,8 @@ TEST(DialogAccessibility, TheLabelComesDirectlyBeforeTheField)
                         WindowText(child));
     }
     const std::vector<std::wstring> expected = {
-        L"Button 1 确定", L"Button 2 取消", std::wstring(L"Button 1166 ") + kRereadText,
-        std::wstring(L"Static 65535 ") + kLabelText, L"Edit 1167 5"};
+        L"Button 1 确定", L"Button 2 取消", L"Button " + std::to_wstring(IDC_REREAD) + L" " + kRereadText,
+        std::wstring(L"Static 65535 ") + kLabelText, L"Edit " + std::to_wstring(IDC_KEY_ID) + L" 5"};
     EXPECT_EQ(order, expected);
 }
 
@@ -114,10 +115,14 @@ void PrintTo(const ArrowCase& c, std::ostream* os)
 // With the template's order Down and Right on the button reached the field, Up and Left the
 // label (a static, which cannot act); now all four reach the field, and the label none.
 const ArrowCase kArrowCases[] = {
-    {"down_on_the_button", 1166, VK_DOWN, 1167},  {"right_on_the_button", 1166, VK_RIGHT, 1167},
-    {"up_on_the_button", 1166, VK_UP, 1167},      {"left_on_the_button", 1166, VK_LEFT, 1167},
-    {"down_in_the_field", 1167, VK_DOWN, 1167},   {"up_in_the_field", 1167, VK_UP, 1167},
-    {"right_in_the_field", 1167, VK_RIGHT, 1167}, {"left_in_the_field", 1167, VK_LEFT, 1167},
+    {"down_on_the_button", IDC_REREAD, VK_DOWN, IDC_KEY_ID},
+    {"right_on_the_button", IDC_REREAD, VK_RIGHT, IDC_KEY_ID},
+    {"up_on_the_button", IDC_REREAD, VK_UP, IDC_KEY_ID},
+    {"left_on_the_button", IDC_REREAD, VK_LEFT, IDC_KEY_ID},
+    {"down_in_the_field", IDC_KEY_ID, VK_DOWN, IDC_KEY_ID},
+    {"up_in_the_field", IDC_KEY_ID, VK_UP, IDC_KEY_ID},
+    {"right_in_the_field", IDC_KEY_ID, VK_RIGHT, IDC_KEY_ID},
+    {"left_in_the_field", IDC_KEY_ID, VK_LEFT, IDC_KEY_ID},
 };
 
 class DialogArrowKeys : public testing::TestWithParam<ArrowCase> {};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "DialogChecks.h"
+#include "res/resource.h"
 #include "standin/StandInSettings.h"
 
 #include <tlhelp32.h> // after windows.h, which it needs
@@ -32,7 +33,7 @@ HWND FindStaticLabel(HWND dialog)
 
 void ClickReread(HWND dialog)
 {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1166, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1166)));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_REREAD, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_REREAD)));
 }
 
 TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
@@ -42,13 +43,13 @@ TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
 
     EXPECT_EQ(WindowText(dialog), L"岚拓软件");
-    const HWND field = run.Control(1167);
+    const HWND field = run.Control(IDC_KEY_ID);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(ClassName(field), L"Edit");
     EXPECT_EQ(WindowText(field), L"4242");
     EXPECT_TRUE(GetWindowLongW(field, GWL_STYLE) & ES_READONLY);
-    EXPECT_EQ(WindowText(run.Control(1166)), L"重新读取加密狗ID号");
-    EXPECT_TRUE(IsWindowVisible(run.Control(1166)));
+    EXPECT_EQ(WindowText(run.Control(IDC_REREAD)), L"重新读取加密狗ID号");
+    EXPECT_TRUE(IsWindowVisible(run.Control(IDC_REREAD)));
     EXPECT_EQ(WindowText(FindStaticLabel(dialog)), L"岚拓加密狗ID号（编号）");
     for (int hidden : {IDOK, IDCANCEL}) {
         ASSERT_NE(run.Control(hidden), nullptr) << hidden;
@@ -57,7 +58,7 @@ TEST(KeyvaneDialog, ShowsTheSingleKeysNumber)
     EXPECT_EQ(WindowText(run.Control(IDOK)), L"确定");
     EXPECT_EQ(WindowText(run.Control(IDCANCEL)), L"取消");
     // Focus follows activation, which Wine receives from the X server a moment later.
-    EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == run.Control(1166); })) << "the re-read button takes the focus";
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == run.Control(IDC_REREAD); })) << "the re-read button takes the focus";
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
     EXPECT_EQ(run.Queries(), 1);
     // What the real library received, as it recorded it.
@@ -106,7 +107,7 @@ TEST_P(InformationMessage, AppearsOnceAndLeavesTheFieldEmpty)
 
     ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
     EXPECT_TRUE(run.OwnedMessageBoxes().empty()) << "a second message followed";
-    EXPECT_EQ(WindowText(run.Control(1167)), L"");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"");
     EXPECT_TRUE(run.Process().Running());
 }
 
@@ -122,13 +123,13 @@ TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
     KeyvaneRun run(launch);
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"5150");
     EXPECT_EQ(run.Queries(), 1);
 
     for (int click = 1; click <= 3; ++click) {
         ClickReread(dialog);
         EXPECT_EQ(run.Queries(), 1 + click);
-        EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
+        EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"5150");
     }
     Settle(dialog);
     EXPECT_EQ(run.Queries(), 4);
@@ -136,17 +137,17 @@ TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
 
     // The key is taken away.
     DeleteFileW(keysFile.c_str());
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(1166, BN_CLICKED), reinterpret_cast<LPARAM>(run.Control(1166)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_REREAD, BN_CLICKED), reinterpret_cast<LPARAM>(run.Control(IDC_REREAD)));
     const HWND box = run.WaitForMessageBox();
     ExpectInsertOneKeyMessage(run, box);
-    EXPECT_EQ(WindowText(run.Control(1167)), L"");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"");
     DismissMessage(run, box);
     EXPECT_EQ(run.Queries(), 5);
 
     // And put back.
     keys.Write(L"keys.txt", "5150");
     ClickReread(dialog);
-    EXPECT_EQ(WindowText(run.Control(1167)), L"5150");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"5150");
     EXPECT_EQ(run.Queries(), 6);
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
     EXPECT_EQ(run.AnswerReleaseFaults(), "");
@@ -158,8 +159,8 @@ TEST(KeyvaneDialog, EnterNeverClosesIt)
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
 
-    const HWND field = run.Control(1167);
-    const HWND reread = run.Control(1166);
+    const HWND field = run.Control(IDC_KEY_ID);
+    const HWND reread = run.Control(IDC_REREAD);
     struct Focus {
         const char* name;
         HWND control;
@@ -186,8 +187,8 @@ TEST(KeyvaneDialog, TabMovesBetweenTheButtonAndTheFieldOnly)
     KeyvaneRun run(WithKeys(L"31"));
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    const HWND reread = run.Control(1166);
-    const HWND field = run.Control(1167);
+    const HWND reread = run.Control(IDC_REREAD);
+    const HWND field = run.Control(IDC_KEY_ID);
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog) == reread; })) << "the re-read button has no focus";
     for (HWND next : {field, reread, field, reread}) {
         PostKey(FocusOf(dialog), VK_TAB);
@@ -201,7 +202,7 @@ TEST(KeyvaneDialog, FieldCanBeSelectedButNotChanged)
     KeyvaneRun run(WithKeys(L"4242"));
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    const HWND field = run.Control(1167);
+    const HWND field = run.Control(IDC_KEY_ID);
     PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
     for (wchar_t typed : {L'9', L'x', L'\b'}) {
         PostMessageW(field, WM_CHAR, typed, 1);
@@ -245,20 +246,20 @@ void PrintTo(const CloseCase& c, std::ostream* os)
 }
 
 const CloseCase kCloseCases[] = {
-    {"escape_on_the_button", [](KeyvaneRun& run) { PostKey(run.Control(1166), VK_ESCAPE); }},
+    {"escape_on_the_button", [](KeyvaneRun& run) { PostKey(run.Control(IDC_REREAD), VK_ESCAPE); }},
     {"close_box", [](KeyvaneRun& run) { PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     {"escape_in_the_field",
      [](KeyvaneRun& run) {
-         PostMessageW(run.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(run.Control(1167)), TRUE);
+         PostMessageW(run.Dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(run.Control(IDC_KEY_ID)), TRUE);
          Settle(run.Dialog());
-         PostKey(run.Control(1167), VK_ESCAPE);
+         PostKey(run.Control(IDC_KEY_ID), VK_ESCAPE);
      }},
     {"alt_f4",
      [](KeyvaneRun& run) {
          const UINT scanCode = MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC);
          const LPARAM withAlt = 1 | (scanCode << 16) | (1 << 29);
-         PostMessageW(run.Control(1166), WM_SYSKEYDOWN, VK_F4, withAlt);
-         PostMessageW(run.Control(1166), WM_SYSKEYUP, VK_F4, withAlt | (3u << 30));
+         PostMessageW(run.Control(IDC_REREAD), WM_SYSKEYDOWN, VK_F4, withAlt);
+         PostMessageW(run.Control(IDC_REREAD), WM_SYSKEYUP, VK_F4, withAlt | (3u << 30));
      }},
     {"system_menu_close",
      [](KeyvaneRun& run) {
@@ -316,7 +317,7 @@ TEST(DialogFont, FieldFontHeightFollowsTheDisplayResolution)
 {
     const char* expected = std::getenv("KEYVANE_EXPECTED_FONT_HEIGHT");
     Launch launch = WithKeys(L"1");
-    launch.settings[L"LTHASP_STANDIN_REPORT_FONT_OF"] = L"1167";
+    launch.settings[L"LTHASP_STANDIN_REPORT_FONT_OF"] = std::to_wstring(IDC_KEY_ID);
     KeyvaneRun run(launch);
     ASSERT_NE(run.WaitForDialog(), nullptr);
     ASSERT_TRUE(WaitUntil([&] { return run.Queries() == 1; }));
@@ -329,10 +330,11 @@ TEST(DialogFont, FieldFontHeightFollowsTheDisplayResolution)
 TEST(KeyvaneDialog, BigAndSmallIconAreTheProgramsIcon)
 {
     Launch launch = WithKeys(L"1");
-    launch.settings[L"" STANDIN_ICONS_VARIABLE] = L"105";
+    launch.settings[L"" STANDIN_ICONS_VARIABLE] = std::to_wstring(IDI_KEYVANE);
     KeyvaneRun run(launch);
     ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog was not shown";
-    EXPECT_EQ(run.CountLog("dialog-icons big=exe-icon-105 small=exe-icon-105"), 1)
+    const std::string icon = "exe-icon-" + std::to_string(IDI_KEYVANE);
+    EXPECT_EQ(run.CountLog("dialog-icons big=" + icon + " small=" + icon), 1)
         << "log: " << ::testing::PrintToString(run.RuntimeLog());
 }
 

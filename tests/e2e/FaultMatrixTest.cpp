@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DialogChecks.h"
+#include "res/resource.h"
 
 using namespace e2e;
 using namespace std::string_literals;
@@ -130,7 +131,7 @@ TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)
     ExpectInsertOneKeyMessage(run, box);
     DismissMessage(run, box);
     ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
-    EXPECT_EQ(WindowText(run.Control(1167)), L"");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"");
     ExpectClosesCleanly(run);
     EXPECT_EQ(run.CountLog("load"), 0) << "a library was loaded: " << ::testing::PrintToString(run.RuntimeLog());
 }

@@ -7,13 +7,11 @@
 #include <iostream>
 
 #include "DialogChecks.h"
+#include "res/resource.h"
 
 using namespace e2e;
 
 namespace {
-
-const int kRereadButton = 1166;
-const int kKeyIdField = 1167;
 
 RECT WindowRect(HWND window)
 {
@@ -90,9 +88,9 @@ TEST(FrameworkBehaviour, F1DoesNothing)
     KeyvaneRun run(WithKeys(L"34"));
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog) == run.Control(kRereadButton); }));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog) == run.Control(IDC_REREAD); }));
 
-    for (HWND focus : {run.Control(kRereadButton), run.Control(kKeyIdField)}) {
+    for (HWND focus : {run.Control(IDC_REREAD), run.Control(IDC_KEY_ID)}) {
         PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
         Settle(dialog);
         // Typed, so that the system's keyboard handling turns it into a help request.
@@ -105,7 +103,7 @@ TEST(FrameworkBehaviour, F1DoesNothing)
         EXPECT_TRUE(run.Process().Running()) << "F1 ended the program";
         EXPECT_EQ(ShownWindowsOf(run.Process().Id()), std::vector<HWND>{dialog}) << "F1 opened a window";
         EXPECT_EQ(run.Queries(), 1) << "F1 read the key";
-        EXPECT_EQ(WindowText(run.Control(kKeyIdField)), L"34");
+        EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"34");
     }
     ExpectClosesCleanly(run);
 }
@@ -119,7 +117,7 @@ TEST(FrameworkBehaviour, ClickOnTheButtonWhileTheMessageIsUpDoesNothing)
     Settle(box);
     EXPECT_FALSE(IsWindowEnabled(run.Dialog())) << "the message does not hold the dialog";
 
-    ClickWithTheMouse(run.Control(kRereadButton));
+    ClickWithTheMouse(run.Control(IDC_REREAD));
     Settle(box);
     EXPECT_EQ(run.Queries(), 1) << "the click went through to the button";
     EXPECT_EQ(run.OwnedMessageBoxes().size(), 1u) << "a second message opened";
@@ -128,7 +126,7 @@ TEST(FrameworkBehaviour, ClickOnTheButtonWhileTheMessageIsUpDoesNothing)
     EXPECT_TRUE(IsWindowEnabled(run.Dialog()));
 
     // The same click, with the message gone, reads the key again: the click itself works.
-    ClickWithTheMouse(run.Control(kRereadButton));
+    ClickWithTheMouse(run.Control(IDC_REREAD));
     const HWND again = run.WaitForMessageBox();
     EXPECT_EQ(run.Queries(), 2);
     ExpectInsertOneKeyMessage(run, again);
@@ -144,7 +142,7 @@ TEST(FrameworkBehaviour, EnterPressesTheButtonThatHoldsTheDefault)
     KeyvaneRun run(WithKeys(L"56"));
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    const HWND reread = run.Control(kRereadButton);
+    const HWND reread = run.Control(IDC_REREAD);
     ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog) == reread; })) << "the re-read button has no focus";
 
     int expectedQueries = 1;
@@ -166,7 +164,7 @@ TEST(FrameworkBehaviour, EnterPressesTheButtonThatHoldsTheDefault)
         expectedQueries += rereadIsDefault ? 1 : 0;
         EXPECT_EQ(run.Queries(), expectedQueries) << when << ": Enter did not press the button that holds the default";
         EXPECT_TRUE(IsWindowVisible(dialog)) << when;
-        EXPECT_EQ(WindowText(run.Control(kKeyIdField)), L"56") << when;
+        EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"56") << when;
     }
     ExpectClosesCleanly(run);
 }
@@ -190,7 +188,7 @@ TEST_F(AnsiCodePage, ShowsTheNumber)
     KeyvaneRun run(WithKeys(L"27182818"));
     const HWND dialog = run.WaitForShownDialog();
     ASSERT_NE(dialog, nullptr) << "the dialog was not shown";
-    EXPECT_EQ(WindowText(run.Control(kKeyIdField)), L"27182818");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), L"27182818");
     EXPECT_EQ(WindowText(dialog), L"岚拓软件");
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
     ExpectClosesCleanly(run);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "WinTestSupport.h"
+#include "res/resource.h"
 
 using namespace wintest;
 
@@ -13,6 +14,13 @@ namespace {
 
 const WORD kChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED); // 2052
 const WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);         // 1033
+
+// The built program's resources and controls carry these numbers, and whatever finds them from
+// outside goes by them: the checks name them, and the numbers are pinned here, once.
+static_assert(IDD_KEYVANE_DIALOG == 102);
+static_assert(IDI_KEYVANE == 105);
+static_assert(IDC_REREAD == 1166);
+static_assert(IDC_KEY_ID == 1167);
 
 class ExecutableResources : public testing::Test {
 protected:
@@ -96,8 +104,8 @@ struct ControlTemplate {
 
 TEST_F(ExecutableResources, DialogTemplateHasTheHeaderOfTheKeyDialog)
 {
-    const std::string bytes = Resource(RT_DIALOG, MAKEINTRESOURCEW(102), kChinesePrc);
-    ASSERT_FALSE(bytes.empty()) << "no dialog 102 in language 2052";
+    const std::string bytes = Resource(RT_DIALOG, MAKEINTRESOURCEW(IDD_KEYVANE_DIALOG), kChinesePrc);
+    ASSERT_FALSE(bytes.empty()) << "no dialog " << IDD_KEYVANE_DIALOG << " in language 2052";
     TemplateReader in(bytes);
     EXPECT_EQ(in.Read<WORD>(), 1);      // dlgVer
     EXPECT_EQ(in.Read<WORD>(), 0xFFFF); // signature
@@ -121,8 +129,8 @@ TEST_F(ExecutableResources, DialogTemplateHasTheHeaderOfTheKeyDialog)
     const ControlTemplate expected[] = {
         {L"#128", 1, L"确定", 191, 66, 20, 14, 0x40010001},
         {L"#128", 2, L"取消", 223, 66, 20, 14, 0x40010000},
-        {L"#128", 1166, L"重新读取加密狗ID号", 29, 55, 120, 25, 0x50010000},
-        {L"#129", 1167, L"", 29, 30, 159, 16, 0x50810880},
+        {L"#128", IDC_REREAD, L"重新读取加密狗ID号", 29, 55, 120, 25, 0x50010000},
+        {L"#129", IDC_KEY_ID, L"", 29, 30, 159, 16, 0x50810880},
         {L"#130", 0xFFFFFFFF, L"岚拓加密狗ID号（编号）", 29, 14, 215, 8, 0x50020000},
     };
     for (const ControlTemplate& control : expected) {
@@ -146,12 +154,12 @@ TEST_F(ExecutableResources, DialogTemplateHasTheHeaderOfTheKeyDialog)
 
 TEST_F(ExecutableResources, DialogLayoutIsTwoZeroBytes)
 {
-    EXPECT_EQ(Resource(L"AFX_DIALOG_LAYOUT", MAKEINTRESOURCEW(102), kChinesePrc), std::string(2, '\0'));
+    EXPECT_EQ(Resource(L"AFX_DIALOG_LAYOUT", MAKEINTRESOURCEW(IDD_KEYVANE_DIALOG), kChinesePrc), std::string(2, '\0'));
 }
 
 TEST_F(ExecutableResources, IconGroupHoldsOne48By48ImageOf32Bits)
 {
-    const std::string group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEW(105), kChinesePrc);
+    const std::string group = Resource(RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_KEYVANE), kChinesePrc);
     ASSERT_EQ(group.size(), 6u + 14u);
     TemplateReader in(group);
     EXPECT_EQ(in.Read<WORD>(), 0); // reserved
@@ -233,11 +241,13 @@ TEST_F(ExecutableResources, HoldOnlyTheDialogItsLayoutItsIconAndTheManifest)
 {
     ResourceListing listing;
     EnumResourceTypesW(module_, &ListType, reinterpret_cast<LONG_PTR>(&listing));
+    const std::wstring icon = L"#" + std::to_wstring(IDI_KEYVANE);
+    const std::wstring dialog = L"#" + std::to_wstring(IDD_KEYVANE_DIALOG);
     const std::set<std::wstring> expected = {
-        L"#3/#1/2052",   // RT_ICON image 1
-        L"#14/#105/2052", // RT_GROUP_ICON 105
-        L"#5/#102/2052", // RT_DIALOG 102
-        L"AFX_DIALOG_LAYOUT/#102/2052",
+        L"#3/#1/2052",              // RT_ICON image 1
+        L"#14/" + icon + L"/2052",  // RT_GROUP_ICON
+        L"#5/" + dialog + L"/2052", // RT_DIALOG
+        L"AFX_DIALOG_LAYOUT/" + dialog + L"/2052",
         L"#24/#1/1033", // RT_MANIFEST 1; no string table, version, menu or accelerators
     };
     EXPECT_EQ(listing.entries, expected);

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 
+#include "keyid/KeyIdRefresh.h"
 #include "standin/StandInSettings.h"
 
 #include <algorithm>
@@ -309,9 +310,26 @@ void PostKey(HWND window, UINT virtualKey)
     PostMessageW(window, WM_KEYUP, virtualKey, 1 | (scanCode << 16) | (3u << 30));
 }
 
+namespace {
+
+// Bytes that are not GBK give a text that no message box shows, so every comparison with it fails.
+std::wstring DecodeGbk(const char* text)
+{
+    const int units = MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (units <= 0) {
+        return L"<not valid GBK, error " + std::to_wstring(GetLastError()) + L">";
+    }
+    std::wstring decoded(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, text, -1, decoded.data(), units);
+    decoded.pop_back(); // the terminating NUL, which the count includes
+    return decoded;
+}
+
+} // namespace
+
 const std::wstring& InsertOneKeyText()
 {
-    static const std::wstring text = L"请插入（仅插入一只）岚拓加密锁\n\n注意：此工具不适用于加密狗壳上已经有编号的狗";
+    static const std::wstring text = DecodeGbk(kInsertOneKeyMessage);
     return text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "res/resource.h"
+
 namespace e2e {
 
 void ExpectInsertOneKeyMessage(KeyvaneRun& run, HWND box)
@@ -39,7 +41,7 @@ void ExpectNumberOrMessageThenClose(KeyvaneRun& run, const wchar_t* number)
         DismissMessage(run, box);
     }
     ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog did not open";
-    EXPECT_EQ(WindowText(run.Control(1167)), number != nullptr ? number : L"");
+    EXPECT_EQ(WindowText(run.Control(IDC_KEY_ID)), number != nullptr ? number : L"");
     EXPECT_TRUE(run.OwnedMessageBoxes().empty());
     ExpectClosesCleanly(run);
 }

@@ -95,7 +95,8 @@ void Settle(HWND window);
 HWND FocusOf(HWND window);
 void PostKey(HWND window, UINT virtualKey);
 
-// "请插入（仅插入一只）岚拓加密锁\n\n注意：…" as the message box shows it.
+// The information message as the message box shows it under code page 936: the program's own
+// GBK bytes, decoded, so that a change of the text needs no change here (MessageTextTest pins it).
 const std::wstring& InsertOneKeyText();
 
 } // namespace e2e
