@@ -1,5 +1,7 @@
 #include "text/GbkText.h"
 
+#include <windows.h>
+
 #include "text/WideText.h"
 
 namespace {
@@ -8,5 +10,5 @@ constexpr unsigned kGbkCodePage = 936;
 
 std::string Utf8FromGbk(std::string_view gbk)
 {
-    return Utf8FromWide(WideFromMultiByte(kGbkCodePage, gbk));
+    return Utf8FromWide(WideFromMultiByte(kGbkCodePage, gbk, MB_ERR_INVALID_CHARS));
 }

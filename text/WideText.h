@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-// The text decoded from that code page; empty when it is empty or cannot be decoded.
-std::wstring WideFromMultiByte(unsigned codePage, std::string_view text);
+// The text decoded from that code page; empty when it is empty or cannot be decoded. The flags
+// are MultiByteToWideChar's (MB_ERR_INVALID_CHARS: a byte sequence the page lacks is an error,
+// not a replacement character).
+std::wstring WideFromMultiByte(unsigned codePage, std::string_view text, unsigned long flags = 0);
 // The text encoded in that code page; empty when it is empty or cannot be encoded.
 std::string MultiByteFromWide(unsigned codePage, std::wstring_view text);
 
