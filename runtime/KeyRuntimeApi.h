@@ -14,11 +14,11 @@ using HaspFreeEntry = void (*)(char* info);
 // The one list of the entry points: ENTRY(export name, type of its member in KeyRuntimeApi).
 // The binder binds, the companion reports and the tests check what this list names. Only the
 // query's two are ever called; the other four are bound so that their presence can be seen.
-#define KEY_RUNTIME_ENTRY_POINTS(ENTRY)   \
-    ENTRY(hasp_login, void*)              \
-    ENTRY(hasp_logout, void*)             \
-    ENTRY(hasp_read, void*)               \
-    ENTRY(hasp_write, void*)              \
+#define KEY_RUNTIME_ENTRY_POINTS(ENTRY)    \
+    ENTRY(hasp_login, void*)               \
+    ENTRY(hasp_logout, void*)              \
+    ENTRY(hasp_read, void*)                \
+    ENTRY(hasp_write, void*)               \
     ENTRY(hasp_get_info, HaspGetInfoEntry) \
     ENTRY(hasp_free, HaspFreeEntry)
 
