@@ -116,9 +116,18 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     // No console of its own and none shared: the child writes nothing, and a person's console
     // counts only this program.
     const DWORD flags = DETACHED_PROCESS | CREATE_SUSPENDED | (attributes ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    const bool started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                                        &startup.StartupInfo, &child) != FALSE;
-    const DWORD startError = started ? ERROR_SUCCESS : GetLastError();
+    // A start can fail for a moment (seen under Wine as ERROR_INTERNAL_ERROR while many programs
+    // start at once): one more try, a little later, before the child counts as not started.
+    bool started = false;
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 2 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(100);
+        }
+        started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                 &startup.StartupInfo, &child) != FALSE;
+        startError = started ? ERROR_SUCCESS : GetLastError();
+    }
     CloseHandle(nowhere);
     if (!started) {
         facts.startError = startError;
