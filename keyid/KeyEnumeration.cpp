@@ -5,8 +5,8 @@
 
 #include "keyid/KeyIdConversion.h"
 #include "keyid/KeyQuery.h"
-#include "keyid/VendorCode.h"
 #include "keyid/TextOps.h"
+#include "keyid/VendorCode.h"
 
 std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)
 {

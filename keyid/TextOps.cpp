@@ -39,7 +39,7 @@ std::int32_t FindText(std::string_view text, std::string_view pattern)
     return static_cast<std::int32_t>(position);
 }
 
-std::string_view TextBetweenView(std::string_view text, std::string_view openingMarker, std::string_view closingMarker)
+std::string TextBetween(std::string_view text, std::string_view openingMarker, std::string_view closingMarker)
 {
     const std::size_t opening = FindFrom(text, openingMarker);
     if (opening == std::string_view::npos) {
@@ -47,12 +47,7 @@ std::string_view TextBetweenView(std::string_view text, std::string_view opening
     }
     const std::size_t start = opening + openingMarker.size();
     const std::size_t closing = FindFrom(text, closingMarker, start);
-    return closing == std::string_view::npos ? text.substr(start) : text.substr(start, closing - start);
-}
-
-std::string TextBetween(std::string_view text, std::string_view openingMarker, std::string_view closingMarker)
-{
-    return std::string(TextBetweenView(text, openingMarker, closingMarker));
+    return std::string(closing == std::string_view::npos ? text.substr(start) : text.substr(start, closing - start));
 }
 
 namespace {
@@ -75,8 +70,7 @@ std::string_view TrimBack(std::string_view text, char c)
     return text.substr(0, end);
 }
 
-} // namespace
-
+// Spaces, then line feeds, then tabs, each from the front and then from the back; nothing else.
 std::string_view TrimPiece(std::string_view piece)
 {
     for (char c : {' ', '\n', '\t'}) {
@@ -85,6 +79,8 @@ std::string_view TrimPiece(std::string_view piece)
     return piece;
 }
 
+// True when a proper prefix of the delimiter is also its suffix, so that an occurrence could
+// start inside the text and end inside a delimiter appended to it.
 bool OverlapsItself(std::string_view delimiter)
 {
     for (std::size_t shift = 1; shift < delimiter.size(); ++shift) {
@@ -95,10 +91,36 @@ bool OverlapsItself(std::string_view delimiter)
     return false;
 }
 
+} // namespace
+
 void SplitTrimmed(std::string_view text, NarrowTextList& pieces, std::string_view delimiter)
 {
     if (text.empty()) {
         return;
     }
-    ForEachTrimmedPiece(text, delimiter, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
+    if (delimiter.empty()) {
+        // An empty delimiter occurs everywhere and would never consume anything.
+        pieces.emplace_back(TrimPiece(text));
+        return;
+    }
+    std::string workText;
+    std::string_view work = text;
+    const bool delimiterAppended = OverlapsItself(delimiter);
+    if (delimiterAppended) {
+        workText.reserve(text.size() + delimiter.size());
+        workText.append(text).append(delimiter);
+        work = workText;
+    }
+    // Searching on from behind the last delimiter is the same as cutting the consumed front off
+    // and searching the rest from its start.
+    std::size_t start = 0;
+    for (std::size_t found = FindFrom(work, delimiter); found != std::string_view::npos;
+         found = FindFrom(work, delimiter, start)) {
+        pieces.emplace_back(TrimPiece(work.substr(start, found - start)));
+        start = found + delimiter.size();
+    }
+    if (!delimiterAppended) {
+        // Without self-overlap the appended delimiter is found only at the end: the rest is the last piece.
+        pieces.emplace_back(TrimPiece(work.substr(start)));
+    }
 }

@@ -17,17 +17,9 @@ std::int32_t FindText(std::string_view text, std::string_view pattern);
 // The text between the first opening marker and the next closing marker behind it; everything
 // behind the opening marker when no closing marker follows; empty without an opening marker.
 std::string TextBetween(std::string_view text, std::string_view openingMarker, std::string_view closingMarker);
-std::string_view TextBetweenView(std::string_view text, std::string_view openingMarker, std::string_view closingMarker);
 
 // Cuts text + delimiter at each delimiter and appends every piece, trimmed, to pieces (also empty ones).
 void SplitTrimmed(std::string_view text, NarrowTextList& pieces, std::string_view delimiter);
-
-// Spaces, then line feeds, then tabs, each from the front and then from the back; nothing else.
-std::string_view TrimPiece(std::string_view piece);
-
-// True when a proper prefix of the delimiter is also its suffix, so that an occurrence could
-// start inside the text and end inside a delimiter appended to it.
-bool OverlapsItself(std::string_view delimiter);
 
 // The same searches for the fixed markers of the answer: their length is known when compiling,
 // so each candidate is checked with a few loads instead of a call, and the loop is inlined.
@@ -66,35 +58,3 @@ inline std::size_t Find(std::string_view text, const char (&marker)[N], std::siz
 }
 
 } // namespace fixed_marker
-
-// Calls visit with each trimmed piece that SplitTrimmed would append, in order, as a view that
-// lives as long as the call. A non-empty text only.
-template <typename Visit>
-void ForEachTrimmedPiece(std::string_view text, std::string_view delimiter, Visit&& visit)
-{
-    if (delimiter.empty()) {
-        // An empty delimiter occurs everywhere and would never consume anything.
-        visit(TrimPiece(text));
-        return;
-    }
-    std::string workText;
-    std::string_view work = text;
-    const bool delimiterAppended = OverlapsItself(delimiter);
-    if (delimiterAppended) {
-        workText.reserve(text.size() + delimiter.size());
-        workText.append(text).append(delimiter);
-        work = workText;
-    }
-    // Searching on from behind the last delimiter is the same as cutting the consumed front off
-    // and searching the rest from its start.
-    std::size_t start = 0;
-    for (std::size_t found = FindFrom(work, delimiter); found != std::string_view::npos;
-         found = FindFrom(work, delimiter, start)) {
-        visit(TrimPiece(work.substr(start, found - start)));
-        start = found + delimiter.size();
-    }
-    if (!delimiterAppended) {
-        // Without self-overlap the appended delimiter is found only at the end: the rest is the last piece.
-        visit(TrimPiece(work.substr(start)));
-    }
-}
