@@ -3,9 +3,9 @@
 #include <cwctype>
 
 #include "diag/RuntimePart.h"
-#include "text/WideText.h"
 #include "keyid/VendorCode.h"
 #include "runtime/KeyRuntime.h"
+#include "text/WideText.h"
 
 namespace {
 
@@ -20,6 +20,22 @@ ExecutableFacts ReadExecutable()
     return facts;
 }
 
+// The system's text for an error, asked with these extra FormatMessage flags and arguments,
+// without the line end it comes with; empty when the system has none.
+std::wstring SystemMessage(DWORD error, DWORD flags, const DWORD_PTR* arguments)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | flags, nullptr, error, 0,
+                                        reinterpret_cast<wchar_t*>(&text), 0,
+                                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(arguments)));
+    std::wstring message(text != nullptr ? text : L"", length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    return message;
+}
+
 // The system's text for a loader error, its inserts (193's "%1 is not a valid Win32
 // application") filled with the library's path; never a bare "%1".
 std::string SystemTextOf(DWORD error, const std::string& path)
@@ -27,38 +43,22 @@ std::string SystemTextOf(DWORD error, const std::string& path)
     const std::wstring library = WideFromUtf8(path);
     const auto insert = reinterpret_cast<DWORD_PTR>(library.c_str());
     const DWORD_PTR inserts[] = {insert, insert, insert, insert, insert, insert, insert, insert, insert};
-    wchar_t* text = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                  nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                  reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts)));
-    std::wstring message(text != nullptr ? text : L"", length);
-    LocalFree(text);
-    if (length == 0 || message.find(L'%') != std::wstring::npos) {
+    std::wstring message = SystemMessage(error, FORMAT_MESSAGE_ARGUMENT_ARRAY, inserts);
+    if (message.empty() || message.find(L'%') != std::wstring::npos) {
         // Inserts the path cannot fill: the text without them, and what it speaks of.
-        text = nullptr;
-        length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        message.assign(text != nullptr ? text : L"", length);
-        LocalFree(text);
-        std::wstring cleaned;
-        for (std::size_t at = 0; at < message.size(); ++at) {
-            if (message[at] == L'%' && at + 1 < message.size() && iswdigit(message[at + 1])) {
-                while (at + 1 < message.size() && iswdigit(message[at + 1])) {
+        const std::wstring bare = SystemMessage(error, FORMAT_MESSAGE_IGNORE_INSERTS, nullptr);
+        message.clear();
+        for (std::size_t at = 0; at < bare.size(); ++at) {
+            if (bare[at] == L'%' && at + 1 < bare.size() && iswdigit(bare[at + 1])) {
+                while (at + 1 < bare.size() && iswdigit(bare[at + 1])) {
                     ++at;
                 }
-                cleaned += L"该文件";
+                message += L"该文件";
             } else {
-                cleaned += message[at];
+                message += bare[at];
             }
         }
-        message = cleaned;
-        while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
-            message.pop_back();
-        }
         message += L"（该文件：" + library + L"）";
-    }
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
-        message.pop_back();
     }
     return Utf8FromWide(message);
 }

@@ -3,8 +3,8 @@
 
 #include "diag/ProbeChannel.h"
 #include "diag/RuntimePart.h"
-#include "text/WideText.h"
 #include "runtime/KeyRuntime.h"
+#include "text/WideText.h"
 
 namespace {
 
