@@ -17,9 +17,10 @@ elif [ $# -ne 0 ]; then
   echo "usage: $0 [--update-docs]" >&2
   exit 2
 fi
-# A start-up under Wine varies by a few per cent from run to run: 41 pairs rather than 21 halve
-# how far the median of the ratios moves from one benchmark to the next (0.08 to about 0.04).
-runs=${KEYVANE_BENCH_RUNS:-41}
+# One start-up under Wine differs from the next by up to a third (about 105 to 170 ms for the
+# same dialog): the median of 101 pairwise ratios moves by about 0.02 from one benchmark to the
+# next, where 41 moved it by up to 0.08.
+runs=${KEYVANE_BENCH_RUNS:-101}
 
 scripts/install-deps.sh
 
@@ -45,7 +46,7 @@ build/bench/bench/answer_parsing_bench --benchmark_repetitions=10 --benchmark_en
 
 # A Windows build tree of its own, so that build/windows stays as its preset configures it.
 cmake --preset windows-bench >/dev/null
-cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_same_dialog minimal_console startup_timer
+cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_same_dialog minimal_console minimal_console_with_child startup_timer
 # The stand-in's default, one key: the dialog shows a number.
 unset "${!LTHASP_STANDIN_@}"
 export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
@@ -53,7 +54,7 @@ scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 stage="$work/stage"
 mkdir "$stage"
 bin=build/windows-bench/bin
-cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_same_dialog.exe" "$bin/minimal_console.exe" "$bin/startup_timer.exe" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_same_dialog.exe" "$bin/minimal_console.exe" "$bin/minimal_console_with_child.exe" "$bin/startup_timer.exe" "$stage/"
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/xvfb.sh
   start_private_xvfb
@@ -69,13 +70,14 @@ dialog=$(time_pair number "\"$win\\Keyvane.exe\"" "\"$win\\minimal_dialog.exe\""
 same_dialog=$(time_pair number "\"$win\\Keyvane.exe\"" "\"$win\\minimal_same_dialog.exe\"")
 help=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --help" "\"$win\\minimal_console.exe\"")
 json=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_console.exe\"")
+json_child=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_console_with_child.exe\"")
 
 mkdir -p "$(dirname "$report")"
-python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" "$same_dialog" >"$report" <<'PY'
+python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" "$same_dialog" "$json_child" >"$report" <<'PY'
 import datetime, json, platform, struct, sys
 
 parsing, keyvane, diag, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-dialog, help_, json_, same_dialog = ([float(x) for x in line.split()] for line in sys.argv[5:9])
+dialog, help_, json_, same_dialog, json_child = ([float(x) for x in line.split()] for line in sys.argv[5:10])
 
 def image_bytes(path):
     """The file's size without its certificate table (the PE security directory), if any."""
@@ -121,6 +123,7 @@ print(f"| Keyvane.exe to its number shown / a minimal dialog showing a number | 
 print(f"| Keyvane.exe to its number shown / a minimal program showing Keyvane's own dialog and a number | {same_dialog[0]:.1f} | {same_dialog[1]:.1f} | {same_dialog[2]:.2f} |")
 print(f"| `KeyvaneDiag --help` to its exit / a minimal console program | {help_[0]:.1f} | {help_[1]:.1f} | {help_[2]:.2f} |")
 print(f"| `KeyvaneDiag --json` to its exit / a minimal console program | {json_[0]:.1f} | {json_[1]:.1f} | {json_[2]:.2f} |")
+print(f"| `KeyvaneDiag --json` to its exit / a minimal console program that waits for one child process of its own | {json_child[0]:.1f} | {json_child[1]:.1f} | {json_child[2]:.2f} |")
 print()
 
 kb, db = image_bytes(keyvane), image_bytes(diag)
@@ -143,6 +146,11 @@ goals = [
 ]
 for name, figure, ok in goals:
     print(f"| {name} | {figure} | {verdict(ok)} |")
+print()
+print(f"`KeyvaneDiag --json` runs the runtime's part in a child process, so that a crash or a hang of the "
+      f"runtime cannot take the report with it; under Wine a second process costs about what the whole "
+      f"minimal console program costs. Against a minimal console program that also waits for one child "
+      f"process of its own, `--json` is at {json_child[2]:.2f}.")
 PY
 cat "$report"
 echo "report: $report"
