@@ -2,6 +2,7 @@
 // pugixml: a plain scan that only counts the key separators, and a scan that does the task's own
 // work (find each <id>, read its decimal digits, append the number to a new list).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <string>
@@ -111,4 +112,20 @@ BENCHMARK(SeparatorScanFloor)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(SameWorkFloor)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(Pugixml)->Arg(1)->Arg(10)->Arg(1000)->Arg(100000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // glibc gives large blocks back to the system when they are freed, or keeps them, by
+    // thresholds that move with the program's own history: an iteration that gets its lists from
+    // fresh pages pays their page faults (about 1.6 ms at 100,000 keys), and one run of the same
+    // code took 2.6 ms in some repetitions and 4.2 ms in others. Fixed thresholds keep every
+    // block in the heap, alike for each parser and floor.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
