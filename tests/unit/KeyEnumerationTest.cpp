@@ -50,6 +50,7 @@ const AnswerCase kAnswerCases[] = {
      {12}},
     {"text_behind_last_separator_yields_nothing", Answer(Key("9")) + "\n<!-- end -->", {9}},
     {"id_behind_last_separator_counts", Key("9") + "<id>10</id>", {9, 10}},
+    {"piece_beginning_with_its_id_right_behind_the_separator", "<hasp><id>1</id></hasp><id>2</id></hasp>", {1, 2}},
     {"answer_ending_with_separator", Key("3") + Key("4"), {3, 4}},
     {"second_id_in_one_key_ignored", "<hasp><id>1</id><id>2</id></hasp>", {1}},
     {"bytes_above_7f", Answer("<hasp><name>\xB9\xB7\xFF</name><id>64</id></hasp>"), {64}},

@@ -62,6 +62,13 @@ const ConversionCase kConversionCases[] = {
     {"nine_digits", "123456789", 123456789},
     {"ten_digits_below_the_largest", "1000000000", 1000000000},
     {"ten_digits_then_text", "4000000000</id>", 4000000000u},
+    // Texts that end inside the general reading, each step reading no byte behind the text.
+    {"only_white_space", " \t ", 0},
+    {"only_a_plus_sign", "+", 0},
+    {"only_a_minus_sign", "-", 0},
+    {"spaces_then_a_sign", "  -", 0},
+    // The hexadecimal prefix is a zero's alone, also behind a sign.
+    {"x_after_a_signed_non_zero_digit_is_no_prefix", "+1x5", 1},
 };
 
 class ReadKeyIdTable : public testing::TestWithParam<ConversionCase> {};
