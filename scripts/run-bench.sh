@@ -18,8 +18,8 @@ elif [ $# -ne 0 ]; then
   exit 2
 fi
 # One start-up under Wine differs from the next by up to a third (about 105 to 170 ms for the
-# same dialog): the median of 101 pairwise ratios moves by about 0.02 from one benchmark to the
-# next, where 41 moved it by up to 0.08.
+# same dialog): the median of 101 pairwise ratios stayed within 0.03 over six benchmarks, where
+# 41 moved it by up to 0.08.
 runs=${KEYVANE_BENCH_RUNS:-101}
 
 scripts/install-deps.sh
