@@ -7,6 +7,9 @@
 # A hardened image (keyvane_harden) takes the guard itself from hardening/, seeded by the loader;
 # any other image gets libssp's, seeded by its start-up constructor.
 if(WIN32)
+  # Debugging information in every object: -g changes no code, and the shipped images keep it
+  # in a file of their own (keyvane_harden).
+  add_compile_options(-g)
   add_compile_options(-fstack-protector-strong)
   add_compile_definitions(_FORTIFY_SOURCE=2)
   add_link_options(-fstack-protector-strong)
@@ -16,15 +19,23 @@ endif()
 # keyvane_harden(<target>): the PE settings and link flags of an image we ship (also of its test
 # variants and of the stand-in runtime, so that both start as the real ones do).
 function(keyvane_harden target)
-  # Small images: each function and datum in a section of its own, the unused ones dropped, no
-  # symbols.
+  # Small images: each function and datum in a section of its own, the unused ones dropped.
   target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
-  target_link_options(${target} PRIVATE -Wl,--gc-sections -s)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections)
   # The load configuration (the loader seeds the stack guard that it names, and takes the libraries
   # that the system's DLLs load at start from System32), the guard's failure routines and the
   # terminate handler. Nothing refers to the load configuration: it is linked in by name.
   target_link_libraries(${target} PRIVATE keyvane_hardening)
   target_link_options(${target} PRIVATE -Wl,-u,_load_config_used)
+  # The symbols and debugging information go to <image>.debug beside the image, which names it
+  # (.gnu_debuglink), for reading a crash from the field; no user gets that file. Debug builds
+  # keep them in the image. First of the post-link steps: objcopy writes the image anew.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+      VERBATIM)
+  endif()
   # GNU ld leaves the load-configuration directory empty: point it at the structure, right after
   # the link and before anything (signing) reads the image.
   add_custom_command(TARGET ${target} POST_BUILD

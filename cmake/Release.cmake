@@ -13,6 +13,10 @@ set(KEYVANE_SIGN_PASSWORD_FILE "" CACHE FILEPATH "Authenticode: a file holding t
 set(KEYVANE_SIGN_TIMESTAMP_URL "" CACHE STRING "Authenticode: an RFC 3161 time-stamping server's URL")
 
 set(KEYVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+# The install tree, as the packages lay it out: the programs in application\, the key runtime
+# below them in application\dlls\x64\, where the dialog finds it under the install root.
+set(KEYVANE_INSTALL_PROGRAM_DIR application)
+set(KEYVANE_INSTALL_RUNTIME_DIR application/dlls/x64)
 set(keyvane_signing OFF)
 if(KEYVANE_SIGN_PKCS12)
   if(KEYVANE_SIGN_CERTIFICATE OR KEYVANE_SIGN_KEY)
@@ -58,6 +62,6 @@ function(keyvane_ship target)
   # cmake --install and cpack build nothing by themselves: brought up to date and checked first.
   install(CODE "include(\"${KEYVANE_CMAKE_DIR}/ShippedProgramCheck.cmake\")
 keyvane_check_shipped(\"${PROJECT_BINARY_DIR}\" ${target} \"$<TARGET_FILE:${target}>\" ${KEYVANE_VENDOR_CODE_SHA256} ${keyvane_signing})")
-  install(TARGETS ${target} RUNTIME DESTINATION .)
+  install(TARGETS ${target} RUNTIME DESTINATION ${KEYVANE_INSTALL_PROGRAM_DIR})
   set_property(GLOBAL APPEND PROPERTY KEYVANE_SHIPPED_PROGRAMS ${target})
 endfunction()
