@@ -10,6 +10,7 @@ packages=(
   wine64 xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-wine
   python3 locales
   openssl osslsigncode
+  msitools wixl strip-nondeterminism
 )
 
 missing=()
