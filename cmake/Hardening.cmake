@@ -29,11 +29,14 @@ function(keyvane_harden target)
   target_link_options(${target} PRIVATE -Wl,-u,_load_config_used)
   # The symbols and debugging information go to <image>.debug beside the image, which names it
   # (.gnu_debuglink), for reading a crash from the field; no user gets that file. Debug builds
-  # keep them in the image. First of the post-link steps: objcopy writes the image anew.
+  # keep them in the image. First of the post-link steps: objcopy writes the image anew, with the
+  # time of day as its timestamp unless SOURCE_DATE_EPOCH says otherwise; 0, as the link wrote it,
+  # keeps two builds of the same source the same bytes.
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_OBJCOPY})
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
-      COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+      COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+      COMMAND ${objcopy} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
       VERBATIM)
   endif()
   # GNU ld leaves the load-configuration directory empty: point it at the structure, right after

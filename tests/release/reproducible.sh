@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two release builds of the same source, in different directories, give the same bytes: the
-# dialog and its companion.
+# dialog, its companion, the ZIP and the MSI.
 # usage: reproducible.sh SOURCE_DIR
 set -euo pipefail
 source_dir=${1:?usage: reproducible.sh SOURCE_DIR}
@@ -12,18 +12,21 @@ build_copy() { # destination
   (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$1"
   cmake -S "$1" -B "$1/out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$1/out" --target Keyvane KeyvaneDiag >/dev/null
+  cmake --build "$1/out" --target Keyvane KeyvaneDiag msi >/dev/null
+  (cd "$1/out" && cpack -G ZIP -B "$1/out/zip" >/dev/null)
 }
 
 build_copy "$work/first"
 build_copy "$work/second/in/a/deeper/place"
-for exe in Keyvane.exe KeyvaneDiag.exe; do
-  a=$(sha256sum <"$work/first/out/bin/$exe")
-  b=$(sha256sum <"$work/second/in/a/deeper/place/out/bin/$exe")
+first=$work/first/out second=$work/second/in/a/deeper/place/out
+for file in bin/Keyvane.exe bin/KeyvaneDiag.exe "$(cd "$first" && echo zip/Keyvane-*-win64.zip)" "$(cd "$first" && echo Keyvane-*-x64.msi)"; do
+  [ -f "$first/$file" ] || { echo "FAILED: the first build made no $file"; exit 1; }
+  a=$(sha256sum <"$first/$file")
+  b=$(sha256sum <"$second/$file" 2>/dev/null || true)
   if [ "$a" != "$b" ]; then
-    echo "FAILED: the two builds of $exe differ"
-    cmp -l "$work/first/out/bin/$exe" "$work/second/in/a/deeper/place/out/bin/$exe" | head -n 20
+    echo "FAILED: the two builds of $file differ"
+    cmp -l "$first/$file" "$second/$file" | head -n 20
     exit 1
   fi
-  echo "ok: both builds of $exe are ${a%% *}"
+  echo "ok: both builds of $file are ${a%% *}"
 done
