@@ -5,6 +5,10 @@ GNU ld (2.40) links the structure but leaves the data directory empty, so the lo
 read it. Run on every shipped image after linking and before signing; the result depends only on
 the input bytes, so the release stays reproducible. The PE checksum is recomputed when the linker
 wrote one.
+
+It also pads the image to a multiple of 8 bytes, as Authenticode signing does before the
+signature: objcopy leaves a string table of odd size at the end (for the section name
+.gnu_debuglink), and taking the signature off again must give back these bytes.
 usage: pe-load-config.py IMAGE
 """
 import struct
@@ -34,6 +38,10 @@ def pe_checksum(data, checksum_offset):
     return total + len(data)
 
 
+def pad_to_signature_alignment(data):
+    data.extend(b"\0" * (-len(data) % 8))
+
+
 def main(path):
     data = bytearray(open(path, "rb").read())
     if data[:2] != b"MZ":
@@ -58,6 +66,7 @@ def main(path):
         if size == 0 or size > min(virtual_size, raw_size):
             fail(f"{path}: the structure in {SECTION.decode()} gives its size as {size}")
         struct.pack_into("<II", data, directories + 8 * LOAD_CONFIG_DIRECTORY, rva, size)
+        pad_to_signature_alignment(data)
         if struct.unpack_from("<I", data, checksum_offset)[0] != 0:
             struct.pack_into("<I", data, checksum_offset, 0)
             struct.pack_into("<I", data, checksum_offset, pe_checksum(bytes(data), checksum_offset))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The vendor code's fingerprint can be checked by hand: the README's shell line, run on the
 # vendor-code file however it is laid out (comment lines, indentation, CR LF, the code broken
-# over lines), gives the first 8 hex digits of the digest that CMake computes from that file,
+# over lines, a UTF-8 byte-order mark), gives the first 8 hex digits of the digest that CMake computes from that file,
 # that both programs carry and that KeyvaneDiag reports. The support guide gives the same line.
 # usage: fingerprint.sh SOURCE_DIR BIN_DIR VENDOR_CODE_FILE
 set -euo pipefail
@@ -48,6 +48,9 @@ printf '  \t# indented comment\n%s\n' "$code" >"$work/rows/indented-comment"
 printf '%s\r\n' "${code:0:500}" "${code:500}" >"$work/rows/crlf-two-lines"
 printf '%s\n\n  \t%s  \n' "${code:0:64}" "${code:64}" >"$work/rows/blank-line-and-indentation"
 printf '%s' "$code" >"$work/rows/no-final-line-end"
+# Notepad's UTF-8 begins with a byte-order mark, which is not part of the code.
+printf '\xEF\xBB\xBF%s\r\n' "$code" >"$work/rows/byte-order-mark"
+printf '\xEF\xBB\xBF# Vendor code\r\n%s\r\n' "$code" >"$work/rows/byte-order-mark-then-comment"
 for row in "$work"/rows/*; do
   name=${row##*/}
   by_hand=$(documented_fingerprint "$row")

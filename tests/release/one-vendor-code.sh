@@ -11,16 +11,8 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail() { echo "FAILED: $*"; exit 1; }
 
-# A second valid code: 738 bytes are 984 Base64 characters, with comments and line breaks.
-python3 - >second-vendor-code.txt <<'PY'
-import base64, hashlib
-data = b"".join(hashlib.sha256(b"Keyvane second vendor code %d" % i).digest() for i in range(24))[:738]
-text = base64.b64encode(data).decode()
-assert len(text) == 984
-print("# a second vendor code, for the release tests")
-for at in range(0, 984, 76):
-    print(text[at:at + 76])
-PY
+source "$source_dir/tests/release/release-inputs.sh"
+write_vendor_code second-vendor-code.txt second
 sha256_of() { grep -v '^[[:blank:]]*#' "$1" | tr -d ' \t\r\n' | sha256sum | cut -d' ' -f1; }
 second=$(sha256_of second-vendor-code.txt)
 demo=$(sha256_of "$source_dir/config/demo-vendor-code.txt")
@@ -46,9 +38,9 @@ cmake --install build --prefix installed >install.log 2>&1 || { cat install.log;
 mkdir zip && (cd zip && python3 -m zipfile -e "$work"/package/Keyvane-*-win64.zip .)
 for place in installed zip; do
   for program in Keyvane KeyvaneDiag; do
-    found=$(held "$place/$program.exe")
+    found=$(held "$place/application/$program.exe")
     [ "$found" = "$second" ] || fail "$place: $program.exe holds the code of '${found:0:8}', not the configured code ${second:0:8}"
-    found=$(carried "$place/$program.exe")
+    found=$(carried "$place/application/$program.exe")
     [ "$found" = "$second" ] || fail "$place: $program.exe carries '${found:0:8}', not the configured code's ${second:0:8}"
   done
   echo "ok: $place: Keyvane.exe and KeyvaneDiag.exe both hold the code and carry the digest ${second:0:8}"
@@ -60,9 +52,9 @@ cp demo-KeyvaneDiag.exe build/bin/KeyvaneDiag.exe
 touch -d '+1 hour' build/bin/KeyvaneDiag.exe
 status=0
 cmake --install build --prefix swapped >install.log 2>&1 || status=$?
-[ "$status" -ne 0 ] || fail "a KeyvaneDiag.exe with the demo code was installed: $(carried swapped/KeyvaneDiag.exe | cut -c1-8)"
+[ "$status" -ne 0 ] || fail "a KeyvaneDiag.exe with the demo code was installed: $(carried swapped/application/KeyvaneDiag.exe | cut -c1-8)"
 # CMake wraps its messages.
 tr -s ' \n' '  ' <install.log | grep -qF "KeyvaneDiag.exe is not installed: it carries the vendor code fingerprint ${demo:0:8}, this build tree's is ${second:0:8}" ||
   { cat install.log; fail "the refusal does not name both fingerprints"; }
-[ ! -e swapped/KeyvaneDiag.exe ] || fail "the refused KeyvaneDiag.exe was installed"
+[ ! -e swapped/application/KeyvaneDiag.exe ] || fail "the refused KeyvaneDiag.exe was installed"
 echo "ok: a companion with the demo code is refused, both fingerprints named"

@@ -3,7 +3,8 @@
 # The signature covers the whole exe: a byte changed afterwards breaks it, and taking it off
 # gives back the unsigned build's bytes. Signed as a release is, with a chain: a throwaway root,
 # an intermediate and a 3072-bit leaf made here, which nothing trusts unless told to; the signed
-# programs still pass the PE test (hardening and size limits), a timestamp added or not.
+# programs still pass the PE test (hardening and size limits), a timestamp added or not. The MSI
+# is signed with them, after its last table edit, and a byte changed inside it breaks that too.
 # usage: signing.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: signing.sh SOURCE_DIR}" && pwd)
@@ -43,12 +44,20 @@ echo "throwaway password" >password.txt
 openssl pkey -in key.pem -aes256 -passout file:password.txt -out encrypted-key.pem
 openssl pkcs12 -export -inkey key.pem -in leaf.pem -certfile chain.pem -passout file:password.txt -out identity.p12
 
+# A release's own inputs: a signed release never carries the demo code or the stand-in runtime.
+source "$source_dir/tests/release/release-inputs.sh"
+write_vendor_code vendor-code.txt release
+write_runtime_dll liblthasp.dll
+
 programs=(Keyvane KeyvaneDiag)
 build_release() { # signing settings...
   # The tests are configured too, for the PE test that reads the signed programs.
   cmake -S "$source_dir" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=ON -U 'KEYVANE_SIGN_*' "$@" >configure.log || { cat configure.log; fail "configuring"; }
-  cmake --build build --target "${programs[@]}" pe_hardening_tests -j 4 >build.log || { cat build.log; fail "building"; }
+    -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=ON -DKEYVANE_VENDOR_CODE_FILE="$work/vendor-code.txt" \
+    -DKEYVANE_RUNTIME_FILE="$work/liblthasp.dll" -U 'KEYVANE_SIGN_*' "$@" >configure.log || { cat configure.log; fail "configuring"; }
+  cmake --build build --target "${programs[@]}" pe_hardening_tests msi -j 4 >build.log || { cat build.log; fail "building"; }
+  msi=(build/Keyvane-*-x64.msi)
+  [ "${#msi[@]}" -eq 1 ] && [[ "${msi[0]}" != *demo* ]] || fail "the release's package is ${msi[*]}"
 }
 
 pe_test() { # row name
@@ -74,7 +83,10 @@ for program in "${programs[@]}"; do
   fi
   grep -q "No signature found" verify.log || { cat verify.log; fail "$program unsigned: unexpected verify output"; }
 done
-echo "ok: unsigned without a signing identity"
+if osslsigncode verify -in "${msi[0]}" >verify.log 2>&1; then
+  fail "the MSI built without a signing identity has a signature"
+fi
+echo "ok: unsigned without a signing identity, the MSI too"
 
 check_signed() { # row name
   local program
@@ -115,11 +127,27 @@ check_signed_program() { # row name, exe, its unsigned build
 
 build_release -DKEYVANE_SIGN_PKCS12="$work/identity.p12" -DKEYVANE_SIGN_PASSWORD_FILE="$work/password.txt"
 check_signed "PKCS#12 file with its password in a file"
+# The MSI: signed after its tables were mended, so the signature covers what is installed; one
+# byte changed in the embedded cabinet (the programs) breaks it.
+osslsigncode verify -in "${msi[0]}" -CAfile root.pem >verify.log 2>&1 || { cat verify.log; fail "the MSI's signature does not verify"; }
+cp "${msi[0]}" tampered.msi
+python3 -c 'import sys; path = sys.argv[1]
+data = bytearray(open(path, "rb").read()); at = data.index(b"MSCF") + 200; data[at] ^= 1; open(path, "wb").write(data)' tampered.msi
+if osslsigncode verify -in tampered.msi -CAfile root.pem >verify.log 2>&1; then
+  fail "a byte changed in the MSI's cabinet still verifies"
+fi
+grep -q MISMATCH verify.log || { cat verify.log; fail "the MSI changed, but no digest mismatch reported"; }
+# The packaged programs are the signed ones.
+mkdir extracted && (cd extracted && msiextract "$work/${msi[0]}" >/dev/null)
+for program in "${programs[@]}"; do
+  cmp -s "extracted/Keyvane/application/$program.exe" "build/bin/$program.exe" || fail "the MSI holds another $program.exe than the signed one"
+done
+echo "ok: the MSI is signed, a changed byte breaks it, and it holds the signed programs"
 pe_test "PKCS#12 file"
 # The release step installs (and packs) the signed file.
 cmake --install build --prefix installed >/dev/null
 for program in "${programs[@]}"; do
-  cmp -s "installed/$program.exe" "build/bin/$program.exe" || fail "the installed $program.exe is not the signed one"
+  cmp -s "installed/application/$program.exe" "build/bin/$program.exe" || fail "the installed $program.exe is not the signed one"
 done
 
 # With a timestamp (from osslsigncode's own time-stamping authority: no server is reachable
