@@ -6,7 +6,6 @@ function(keyvane_runs_under_wine)
   set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
     "KEYVANE_WINEPREFIX=${KEYVANE_WINEPREFIX}" "KEYVANE_DISPLAY_FILE=${KEYVANE_DISPLAY_FILE}")
   set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix x_display wine_slots)
-  keyvane_slots_for_focus_locks()
 endfunction()
 
 # keyvane_opens_windows(<test>...): the tests open windows, so each runs in a slot of its own: an
@@ -38,31 +37,6 @@ function(keyvane_add_sharded_test name shards target)
     math(EXPR shard_index "${index} - 1")
     set_property(TEST ${shard} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard_index})
     set_property(TEST ${shard} APPEND PROPERTY LABELS ${name})
-  endforeach()
-endfunction()
-
-# A test that takes the focus lock (RESOURCE_LOCK x_display_focus), the older way to say that it
-# opens windows, gets a slot instead: the lock would make it wait for every other such test.
-function(keyvane_slots_for_focus_locks)
-  get_property(scheduled DIRECTORY PROPERTY KEYVANE_FOCUS_LOCKS_SCHEDULED)
-  if(NOT scheduled)
-    set_property(DIRECTORY PROPERTY KEYVANE_FOCUS_LOCKS_SCHEDULED TRUE)
-    cmake_language(DEFER CALL keyvane_give_focus_locks_slots)
-  endif()
-endfunction()
-
-function(keyvane_give_focus_locks_slots)
-  get_property(tests DIRECTORY PROPERTY TESTS)
-  foreach(test IN LISTS tests)
-    get_test_property(${test} RESOURCE_LOCK locks)
-    if(locks AND "x_display_focus" IN_LIST locks)
-      list(REMOVE_ITEM locks x_display_focus)
-      set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${locks}")
-      get_test_property(${test} RESOURCE_GROUPS groups)
-      if(NOT groups MATCHES "wine_slot")
-        keyvane_opens_windows(${test})
-      endif()
-    endif()
   endforeach()
 endfunction()
 

@@ -22,28 +22,10 @@ start)
     echo "DISPLAY=$DISPLAY is set, but no X server answers there: unset DISPLAY to let the tests start Xvfb, or start that server" >&2
     exit 1
   fi
-  if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "no X display for the Windows tests: DISPLAY is unset and Xvfb or xdotool is missing (bash scripts/install-deps.sh installs them)" >&2
-    exit 1
-  fi
-  for number in $(seq 90 190); do
-    [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ] && continue
-    # Its own session, so that it outlives this fixture step; the stop step ends it.
-    setsid Xvfb ":${number}" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    pid=$!
-    for _ in $(seq 1 50); do
-      if answers ":${number}"; then
-        echo ":${number} ${pid}" >"$state"
-        echo "no DISPLAY set: windows open on a private Xvfb, :${number}"
-        exit 0
-      fi
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-  done
-  echo "no X display for the Windows tests: DISPLAY is unset and Xvfb could not be started on any of :90 to :190" >&2
-  exit 1
+  source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+  start_xvfb || { echo "no X display for the Windows tests: DISPLAY is unset and no private Xvfb could be started" >&2; exit 1; }
+  echo "$KEYVANE_XVFB_DISPLAY $KEYVANE_XVFB_PID" >"$state"
+  echo "no DISPLAY set: windows open on a private Xvfb, $KEYVANE_XVFB_DISPLAY"
   ;;
 stop)
   [ -f "$state" ] || exit 0

@@ -6,6 +6,7 @@
 #   test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX   starts COUNT displays and copies the prefix
 #   test-slots.sh stop SLOTS_DIR                      ends the slots' Wine servers and displays
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 action=${1:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX | stop SLOTS_DIR}
 slots=${2:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX | stop SLOTS_DIR}
 
@@ -56,32 +57,12 @@ copy_prefix() { # base destination
 }
 
 start_slot() { # slot directory, base prefix
-  local slot=$1 base=$2 fifo display pid
+  local slot=$1 base=$2
   mkdir -p "$slot"
   copy_prefix "$base" "$slot/prefix"
-  # Xvfb picks a free display number itself and writes it to the descriptor: no race with
-  # other servers started at the same time. Its own session, so that it outlives this step.
-  fifo="$slot/displayfd"
-  rm -f "$fifo"
-  mkfifo "$fifo"
-  setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-  pid=$!
-  echo "$pid" >"$slot/xvfb.pid"
-  if ! read -r -t 10 display <"$fifo" || [ -z "$display" ]; then
-    rm -f "$fifo"
-    echo "slot $(basename "$slot"): Xvfb did not start" >&2
-    return 1
-  fi
-  rm -f "$fifo"
-  for _ in $(seq 1 50); do
-    if DISPLAY=":$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
-      echo ":$display" >"$slot/display"
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "slot $(basename "$slot"): the display :$display does not answer" >&2
-  return 1
+  start_xvfb || { echo "slot $(basename "$slot"): no display" >&2; return 1; }
+  echo "$KEYVANE_XVFB_PID" >"$slot/xvfb.pid"
+  echo "$KEYVANE_XVFB_DISPLAY" >"$slot/display"
 }
 
 # The ctest run that started the slots owns them (its process id is in SLOTS_DIR/owner); another
@@ -97,10 +78,6 @@ case "$action" in
 start)
   count=${3:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX}
   base=${4:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX}
-  if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "no X displays for the Windows tests: Xvfb or xdotool is missing (bash scripts/install-deps.sh installs them)" >&2
-    exit 1
-  fi
   [ -f "$base/.keyvane-ready" ] || { echo "the Wine prefix $base is not made (scripts/wine-prefix.sh)" >&2; exit 1; }
   if in_use_by_another_run; then
     echo "another ctest run (process $(cat "$slots/owner")) is using the slots in $slots: let it finish first" >&2
