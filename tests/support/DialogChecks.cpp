@@ -6,8 +6,9 @@
 
 namespace e2e {
 
-void ExpectInsertOneKeyMessage(KeyvaneRun& run, HWND box)
+void ExpectInsertOneKeyMessageAt(const char* file, int line, KeyvaneRun& run, HWND box)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     ASSERT_NE(box, nullptr) << "no information message";
     EXPECT_EQ(GetWindow(box, GW_OWNER), run.Dialog());
     EXPECT_EQ(WindowText(box), L"");
@@ -18,22 +19,25 @@ void ExpectInsertOneKeyMessage(KeyvaneRun& run, HWND box)
     EXPECT_EQ(run.OwnedMessageBoxes().size(), 1u) << "the message was shown more than once";
 }
 
-void DismissMessage(KeyvaneRun& run, HWND box)
+void DismissMessageAt(const char* file, int line, KeyvaneRun& run, HWND box)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     EXPECT_TRUE(WaitUntil([&] { return run.OwnedMessageBoxes().empty(); })) << "the message did not go away";
 }
 
-void ExpectClosesCleanly(KeyvaneRun& run)
+void ExpectClosesCleanlyAt(const char* file, int line, KeyvaneRun& run)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     PostMessageW(run.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
     DWORD exitCode = 1;
     ASSERT_TRUE(run.Process().Wait(15000, &exitCode)) << "the process hangs";
     EXPECT_EQ(exitCode, 0u) << "the process did not end cleanly";
 }
 
-void ExpectNumberOrMessageThenClose(KeyvaneRun& run, const wchar_t* number)
+void ExpectNumberOrMessageThenCloseAt(const char* file, int line, KeyvaneRun& run, const wchar_t* number)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     ASSERT_NE(run.WaitForDialog(), nullptr) << "no dialog; the program ended: " << !run.Process().Running();
     if (number == nullptr) {
         const HWND box = run.WaitForMessageBox(20000);
