@@ -11,7 +11,7 @@ string(CONCAT cached_setting_hint
   "(for example: cmake --preset windows -UKEYVANE_VENDOR_CODE_FILE).")
 keyvane_read_vendor_code("${KEYVANE_VENDOR_CODE_FILE}" KEYVANE_VENDOR_CODE "${cached_setting_hint}")
 # Its fingerprint: the SHA-256 of the code as the programs pass it to the runtime, made here so
-# that support can compute the same from the file with standard tools (see the README).
+# that support can compute the same from the file with standard tools (see docs/RELEASE.md).
 string(SHA256 KEYVANE_VENDOR_CODE_SHA256 "${KEYVANE_VENDOR_CODE}")
 string(SUBSTRING "${KEYVANE_VENDOR_CODE_SHA256}" 0 8 KEYVANE_VENDOR_CODE_FINGERPRINT)
 message(STATUS "Vendor code: ${KEYVANE_VENDOR_CODE_FILE}, fingerprint ${KEYVANE_VENDOR_CODE_FINGERPRINT} "

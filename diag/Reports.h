@@ -7,7 +7,7 @@
 // For a person, in Simplified Chinese.
 std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict);
 
-// One JSON object with the same facts (keys as the README lists them).
+// One JSON object with the same facts (keys as docs/KeyvaneDiag.md lists them).
 std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict);
 
 // The query was begun in the runtime's own process, which crashed or hung before it returned.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Keyvane and opens its dialog under Wine with the stand-in key runtime (one key by
-# default; see the README for its settings). On a desktop it opens on your display; without
+# default; see docs/DEVELOPING.md for its settings). On a desktop it opens on your display; without
 # one it runs under Xvfb, saves a screenshot and prints its path.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)

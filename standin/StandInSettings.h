@@ -1,5 +1,5 @@
 #pragma once
-// Environment settings of the stand-in key runtime (see the README), and their reader.
+// Environment settings of the stand-in key runtime (see docs/DEVELOPING.md), and their reader.
 #include <string>
 
 #define STANDIN_KEYS_VARIABLE "LTHASP_STANDIN_KEYS"           // ids, comma-separated, e.g. "777,0x1F"; "" for none

@@ -34,16 +34,16 @@ for name, text in texts():
             problems.append(f"{name}:{number}: path limit stated as '{' '.join(match.group(0).split())}', not '259 characters'")
         else:
             stating.setdefault(name, []).append(number)
-for name in ("README.md", "docs/DEPLOYMENT.txt", "docs/KeyvaneDiag-support.txt"):
+for name in ("docs/DEPLOYMENT.txt", "docs/DEVELOPING.md", "docs/KeyvaneDiag-support.txt"):
     if name not in stating:
         problems.append(f"{name}: does not state the path limit (259 characters)")
 
 # The size limits: 256 KiB for Keyvane.exe, 1 MiB for KeyvaneDiag.exe, without the certificate table.
-readme = (source / "README.md").read_text(encoding="utf-8")
+release = (source / "docs/RELEASE.md").read_text(encoding="utf-8")
 # Wrapped anywhere: any white space between the words.
 size_statement = r"`Keyvane.exe` stays at or under 256 KiB, `KeyvaneDiag.exe` at or under 1 MiB, each measured without its certificate table"
-if not re.search(r"\s+".join(re.escape(word) for word in size_statement.split()), readme):
-    problems.append("README.md: does not state the size limits (256 KiB, 1 MiB, without the certificate table)")
+if not re.search(r"\s+".join(re.escape(word) for word in size_statement.split()), release):
+    problems.append("docs/RELEASE.md: does not state the size limits (256 KiB, 1 MiB, without the certificate table)")
 for name, text in texts():
     for number, line in enumerate(text.splitlines(), 1):
         for match in re.finditer(r"\b(\d+)\s*(KiB|MiB|KB|MB)\b", line):

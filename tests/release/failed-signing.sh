@@ -95,7 +95,7 @@ says package.log "time-stamping server $unreachable gave no timestamp" || { cat 
 [ -z "$(find package -name '*.exe' 2>/dev/null)" ] || fail "cpack's staging holds programs: $(find package -name '*.exe')"
 echo "ok: cpack fails, names the cause and packs no program"
 
-# Signing turned off again, as the README says.
+# Signing turned off again, as docs/RELEASE.md says.
 configure -U 'KEYVANE_SIGN_*'
 cmake --install build --prefix unsigned >install.log 2>&1 || { cat install.log; fail "installing unsigned"; }
 for program in Keyvane KeyvaneDiag; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The vendor code's fingerprint can be checked by hand: the README's shell line, run on the
+# The vendor code's fingerprint can be checked by hand: the shell line of docs/RELEASE.md, run on the
 # vendor-code file however it is laid out (comment lines, indentation, CR LF, the code broken
 # over lines, a UTF-8 byte-order mark), gives the first 8 hex digits of the digest that CMake computes from that file,
 # that both programs carry and that KeyvaneDiag reports. The support guide gives the same line.
@@ -16,10 +16,10 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 # The documented line reads a file named vendor-code.txt.
 marker='| sha256sum | cut -c1-8'
-line=$(grep -m 1 -F "$marker" "$source_dir/README.md" | sed 's/^ *//') || fail "the README gives no line that computes the fingerprint"
-[[ $line == *vendor-code.txt* ]] || fail "the README's line does not read vendor-code.txt: $line"
+line=$(grep -m 1 -F "$marker" "$source_dir/docs/RELEASE.md" | sed 's/^ *//') || fail "docs/RELEASE.md gives no line that computes the fingerprint"
+[[ $line == *vendor-code.txt* ]] || fail "the documented line does not read vendor-code.txt: $line"
 guide_line=$(tr -d '\r' <"$source_dir/docs/KeyvaneDiag-support.txt" | grep -m 1 -F "$marker" | sed 's/^ *//') || true
-[ "$guide_line" = "$line" ] || fail "the support guide gives '$guide_line', the README '$line'"
+[ "$guide_line" = "$line" ] || fail "the support guide gives '$guide_line', docs/RELEASE.md '$line'"
 documented_fingerprint() { # file
   mkdir -p "$work/run" && cp "$1" "$work/run/vendor-code.txt" && (cd "$work/run" && bash -c "$line")
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# One vendor code per release: configured with a second code and built as the README's
+# One vendor code per release: configured with a second code and built as docs/RELEASE.md's
 # vendor-code section says (only Keyvane), cmake --install and cpack still give two programs
 # that carry that code's digest; configuring prints its fingerprint. A program that carries
 # another code although the build holds it up to date (copied in by hand) is refused by name.

@@ -5,7 +5,7 @@
 # an intermediate and a 3072-bit leaf made here, which nothing trusts unless told to; the signed
 # programs still pass the PE test (hardening and size limits), a timestamp added or not. The MSI
 # is signed with them, after its last table edit, and a byte changed inside it breaks that too.
-# Last, the README's release steps run as written, on a copy of the source, give a signed MSI.
+# Last, the release steps of docs/RELEASE.md run as written, on a copy of the source, give a signed MSI.
 # usage: signing.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: signing.sh SOURCE_DIR}" && pwd)
@@ -169,20 +169,20 @@ build_release -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_
   -DKEYVANE_SIGN_PASSWORD_FILE="$work/password.txt"
 check_signed "certificate chain and encrypted key with its password in a file"
 
-# Taking the identity away again, as the README says (-U 'KEYVANE_SIGN_*'), gives the unsigned bytes.
+# Taking the identity away again, as docs/RELEASE.md says (-U 'KEYVANE_SIGN_*'), gives the unsigned bytes.
 build_release
 for program in "${programs[@]}"; do
   cmp -s "build/bin/$program.exe" "unsigned-$program.exe" || fail "unsigned again: $program.exe differs from the first unsigned build"
 done
 echo "ok: unsigned again once the identity is removed"
 
-# The README's release steps, as written, with this chain and these files in the place of
+# The release steps of docs/RELEASE.md, as written, with this chain and these files in the place of
 # /secure/place (and no time-stamping server, which nothing here can reach).
 steps=$work/steps
 mkdir -p "$steps"
 (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$steps"
 cp identity.p12 codesign.pfx && cp password.txt codesign.pass
-python3 - "$source_dir/README.md" "$work" >steps.sh <<'PY' || fail "the README gives no release steps"
+python3 - "$source_dir/docs/RELEASE.md" "$work" >steps.sh <<'PY' || fail "docs/RELEASE.md gives no release steps"
 import re, sys
 readme = open(sys.argv[1], encoding="utf-8").read()
 block = re.search(r"The release steps, with a certificate chain.*?```sh\n(.*?)```", readme, re.S).group(1)
@@ -190,8 +190,8 @@ block = re.sub(r" \\\n\s*-DKEYVANE_SIGN_TIMESTAMP_URL=\S+[^\n]*", "", block)
 assert "TIMESTAMP" not in block, block
 print("set -e\n" + block.replace("/secure/place/", sys.argv[2] + "/"))
 PY
-grep -q 'osslsigncode verify -CAfile' steps.sh || { cat steps.sh; fail "the README's steps verify nothing with -CAfile"; }
-(cd "$steps" && bash "$work/steps.sh") >steps.log 2>&1 || { cat steps.sh steps.log; fail "the README's release steps fail"; }
+grep -q 'osslsigncode verify -CAfile' steps.sh || { cat steps.sh; fail "the release steps verify nothing with -CAfile"; }
+(cd "$steps" && bash "$work/steps.sh") >steps.log 2>&1 || { cat steps.sh steps.log; fail "the release steps fail"; }
 [ -f "$steps/build/windows/Keyvane-1.0.0-x64.msi" ] && [ -f "$steps/build/windows/Keyvane-1.0.0-win64.zip" ] ||
-  { ls "$steps/build/windows"; fail "the README's steps gave no MSI and ZIP"; }
-echo "ok: the README's release steps give a signed MSI that verifies"
+  { ls "$steps/build/windows"; fail "the release steps gave no MSI and ZIP"; }
+echo "ok: the release steps of docs/RELEASE.md give a signed MSI that verifies"
