@@ -1,3 +1,5 @@
+include_guard(GLOBAL)
+
 # keyvane_runs_under_wine(<test>...): the tests run Windows programs in the checkout's Wine
 # prefix, which the wine_prefix fixture creates once, with windows on the x_display fixture's
 # display. They wait for the slots too: the slots' prefixes are copied from this one, which
@@ -19,15 +21,27 @@ function(keyvane_opens_windows)
     "KEYVANE_SLOTS_DIR=${KEYVANE_SLOTS_DIR}" KEYVANE_NEEDS_WINE_SLOT=1)
 endfunction()
 
-# keyvane_add_test(<name> <target> [args...]): a test of a built program; on Windows, under Wine.
+# keyvane_add_test(<name> <target> [args...] [LABELS <module>...]): a test of a built program; on
+# Windows, under Wine. LABELS names the modules (the product's folders: runtime, keyid, text,
+# framework, app, res, hardening, diag, packaging) whose code it tests, so that `ctest -L runtime`
+# runs every test of one module, wherever the test lies.
 function(keyvane_add_test name target)
-  add_test(NAME ${name} COMMAND ${target} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 2 test "" "" "LABELS")
+  add_test(NAME ${name} COMMAND ${target} ${test_UNPARSED_ARGUMENTS})
+  keyvane_test_labels(${name} ${test_LABELS})
   if(WIN32)
     keyvane_runs_under_wine(${name})
   endif()
 endfunction()
 
-# keyvane_add_sharded_test(<name> <shards> <target> [args...]): a long test program split into
+# keyvane_test_labels(<test> <module>...): the modules a test added otherwise (add_test) tests.
+function(keyvane_test_labels test)
+  if(ARGN)
+    set_property(TEST ${test} APPEND PROPERTY LABELS ${ARGN})
+  endif()
+endfunction()
+
+# keyvane_add_sharded_test(<name> <shards> <target> [args...] [LABELS <module>...]): a long test program split into
 # <name>_1_of_<shards> ... by googletest's own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX),
 # so that its parts run side by side; every test of the program runs in exactly one part.
 function(keyvane_add_sharded_test name shards target)
