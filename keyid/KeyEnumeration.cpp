@@ -15,14 +15,15 @@ std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)
     }
     // Room for a few keys at once: growing one by one from nothing costs more than the scan.
     keyIds.reserve(keyIds.size() + 16);
-    // The pieces of SplitTrimmed, cut in place and not trimmed: neither marker holds white space,
-    // so the same markers are found in a piece with or without it, and the identifier's reading
-    // stops before white space behind the digits.
+    // The answer + separator cut at each separator (the rules as tests/oracle writes them out:
+    // SplitTrimmed), here in place and not trimmed: neither marker holds white space, so the same
+    // markers are found in a piece with or without it, and the identifier's reading stops before
+    // white space behind the digits.
     std::size_t pieces = 0;
     for (std::size_t start = 0;;) {
         const std::size_t separator = fixed_marker::Find(answer, kKeySeparator, start, answer.size());
         const std::size_t pieceEnd = separator == std::string_view::npos ? answer.size() : separator;
-        // TextBetween of the piece, the opening and the closing marker.
+        // The text between the piece's opening and closing marker (TextBetween there).
         const std::size_t opening = fixed_marker::Find(answer, kIdOpeningMarker, start, pieceEnd);
         if (opening != std::string_view::npos) {
             const std::size_t idStart = opening + sizeof kIdOpeningMarker - 1;

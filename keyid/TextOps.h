@@ -2,24 +2,13 @@
 // Byte-wise operations on narrow text: no decoding, no locale, case-sensitive.
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
-#include <vector>
-
-using NarrowTextList = std::vector<std::string>;
 
 // Position of the first occurrence of pattern at or after from; npos when there is none.
 std::size_t FindFrom(std::string_view text, std::string_view pattern, std::size_t from = 0);
 
 // Zero-based position of the first occurrence of pattern in text, or -1 when it does not occur.
 std::int32_t FindText(std::string_view text, std::string_view pattern);
-
-// The text between the first opening marker and the next closing marker behind it; everything
-// behind the opening marker when no closing marker follows; empty without an opening marker.
-std::string TextBetween(std::string_view text, std::string_view openingMarker, std::string_view closingMarker);
-
-// Cuts text + delimiter at each delimiter and appends every piece, trimmed, to pieces (also empty ones).
-void SplitTrimmed(std::string_view text, NarrowTextList& pieces, std::string_view delimiter);
 
 // The same searches for the fixed markers of the answer: their length is known when compiling,
 // so each candidate is checked with a few loads instead of a call, and the loop is inlined.

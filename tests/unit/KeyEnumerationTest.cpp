@@ -130,6 +130,20 @@ TEST(EnumerateKeyIds, PassesTheQueryTextsAndTheVendorCodeUnchanged)
     FakeKeyRuntime::Reset(std::nullopt);
 }
 
+TEST(EnumerateKeyIds, LongAnswerIsCutInOnePass)
+{
+    std::string answer;
+    for (int i = 0; i < 200000; ++i) {
+        answer += "<hasp><id>1</id></hasp>";
+    }
+    KeyIdList keyIds;
+    // Every piece in front of a separator, and the empty one behind the last.
+    ASSERT_EQ(AppendKeyIdsOfAnswer(answer, keyIds) + 1, 200001u);
+    ASSERT_EQ(keyIds.size(), 200000u);
+    EXPECT_EQ(keyIds.front(), 1u);
+    EXPECT_EQ(keyIds.back(), 1u);
+}
+
 TEST(EnumerateKeyIds, AppendsToWhatTheListAlreadyHolds)
 {
     FakeKeyRuntime::Reset(Answer(Key("2")));

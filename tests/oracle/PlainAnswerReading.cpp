@@ -1,4 +1,4 @@
-#include "PlainAnswerReading.h"
+#include "oracle/PlainAnswerReading.h"
 
 namespace plain {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The answer-reading rules written out the plain way, step by step as they are stated, for the
-// differential fuzzer to hold the product's faster code against. Slow on purpose: copies, erases
+// unit tables and the differential fuzzer to hold the product's faster code against. Slow on purpose: copies, erases
 // from the front, std::string::find. Shares no code with keyid/.
 #include <cstddef>
 #include <cstdint>
