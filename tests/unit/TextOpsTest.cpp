@@ -47,6 +47,9 @@ const FindCase kFindCases[] = {
     {"pattern_past_the_end_of_the_view", "a<id>", "<id>", -1, 4},
     {"near_miss_then_match", "aab", "ab", 1},
     {"near_misses_then_match", "bab b bb", "bb", 6},
+    // The second byte is looked for first: a candidate that matches it and the first byte but
+    // not the last is no match.
+    {"last_byte_differs_then_match", "abdabc", "abc", 3},
 };
 
 class FindTextTable : public testing::TestWithParam<FindCase> {};
