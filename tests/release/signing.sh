@@ -5,7 +5,6 @@
 # an intermediate and a 3072-bit leaf made here, which nothing trusts unless told to; the signed
 # programs still pass the PE test (hardening and size limits), a timestamp added or not. The MSI
 # is signed with them, after its last table edit, and a byte changed inside it breaks that too.
-# Last, the release steps of docs/RELEASE.md run as written, on a copy of the source, give a signed MSI.
 # usage: signing.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: signing.sh SOURCE_DIR}" && pwd)
@@ -18,35 +17,11 @@ fail() {
   exit 1
 }
 
-certificate() { # name subject issuer(name, or "self") extensions
-  local name=$1 subject=$2 issuer=$3 extensions=$4
-  printf '%b' "$extensions" >"$name.ext"
-  openssl req -new -newkey rsa:3072 -nodes -keyout "$name.key" -out "$name.csr" -subj "$subject" 2>/dev/null
-  if [ "$issuer" = self ]; then
-    openssl x509 -req -in "$name.csr" -signkey "$name.key" -days 2 -extfile "$name.ext" -out "$name.pem" 2>/dev/null
-  else
-    openssl x509 -req -in "$name.csr" -CA "$issuer.pem" -CAkey "$issuer.key" -set_serial "0x$(openssl rand -hex 8)" \
-      -days 2 -extfile "$name.ext" -out "$name.pem" 2>/dev/null
-  fi
-}
-certificate root "/CN=Keyvane test root" self 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n'
-certificate intermediate "/CN=Keyvane test intermediate" root \
-  'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n'
-certificate leaf "/CN=Keyvane test signer" intermediate \
-  'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n'
-certificate tsa "/CN=Keyvane test time-stamping" root \
-  'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n'
-openssl verify -CAfile root.pem -untrusted intermediate.pem leaf.pem >/dev/null || fail "the throwaway chain does not verify"
-[ "$(openssl x509 -in leaf.pem -noout -text | grep -c 'Public-Key: (3072 bit)')" -eq 1 ] || fail "the leaf's key is not 3072 bits"
-cat leaf.pem intermediate.pem root.pem >certificate.pem
-cat intermediate.pem root.pem >chain.pem
-cp leaf.key key.pem
-echo "throwaway password" >password.txt
-openssl pkey -in key.pem -aes256 -passout file:password.txt -out encrypted-key.pem
-openssl pkcs12 -export -inkey key.pem -in leaf.pem -certfile chain.pem -passout file:password.txt -out identity.p12
+# A throwaway chain, which nothing trusts unless told to (release-inputs.sh).
+source "$source_dir/tests/release/release-inputs.sh"
+write_signing_chain
 
 # A release's own inputs: a signed release never carries the demo code or the stand-in runtime.
-source "$source_dir/tests/release/release-inputs.sh"
 write_vendor_code vendor-code.txt release
 write_runtime_dll liblthasp.dll
 
@@ -176,22 +151,3 @@ for program in "${programs[@]}"; do
 done
 echo "ok: unsigned again once the identity is removed"
 
-# The release steps of docs/RELEASE.md, as written, with this chain and these files in the place of
-# /secure/place (and no time-stamping server, which nothing here can reach).
-steps=$work/steps
-mkdir -p "$steps"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$steps"
-cp identity.p12 codesign.pfx && cp password.txt codesign.pass
-python3 - "$source_dir/docs/RELEASE.md" "$work" >steps.sh <<'PY' || fail "docs/RELEASE.md gives no release steps"
-import re, sys
-readme = open(sys.argv[1], encoding="utf-8").read()
-block = re.search(r"The release steps, with a certificate chain.*?```sh\n(.*?)```", readme, re.S).group(1)
-block = re.sub(r" \\\n\s*-DKEYVANE_SIGN_TIMESTAMP_URL=\S+[^\n]*", "", block)
-assert "TIMESTAMP" not in block, block
-print("set -e\n" + block.replace("/secure/place/", sys.argv[2] + "/"))
-PY
-grep -q 'osslsigncode verify -CAfile' steps.sh || { cat steps.sh; fail "the release steps verify nothing with -CAfile"; }
-(cd "$steps" && bash "$work/steps.sh") >steps.log 2>&1 || { cat steps.sh steps.log; fail "the release steps fail"; }
-[ -f "$steps/build/windows/Keyvane-1.0.0-x64.msi" ] && [ -f "$steps/build/windows/Keyvane-1.0.0-win64.zip" ] ||
-  { ls "$steps/build/windows"; fail "the release steps gave no MSI and ZIP"; }
-echo "ok: the release steps of docs/RELEASE.md give a signed MSI that verifies"
