@@ -13,11 +13,18 @@ struct GbkCase {
     std::string utf8; // empty: not GBK, so no text at all
 };
 
+void PrintTo(const GbkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const GbkCase kGbkCases[] = {
     {"empty", "", ""},
     {"one_ascii_byte", "A", "A"},
     {"ascii_around_a_character", "a\xD6\xD0z", "a中z"},
     {"two_characters", "\xBC\xD3\xC3\xDC", "加密"},
+    // One byte of GBK, three of UTF-8 (E2 82 AC).
+    {"euro_sign_one_byte_three_utf8_bytes", "\x80", "€"},
     {"line_feeds_kept", "\xB9\xB7\n\n\xB9\xB7", "狗\n\n狗"},
     {"lead_byte_without_its_trail", "\xB9\xB7\xB9", ""},
     {"lead_byte_before_a_line_feed", "\xB9\n", ""},

@@ -44,6 +44,7 @@ const SplitCase kSplitCases[] = {
     {"high_bytes_pass_through", "\xB9\xB7</hasp>\xFF", "</hasp>", {"\xB9\xB7", "\xFF"}},
     {"empty_delimiter_gives_the_trimmed_text_once", " a,b ", "", {"a,b"}},
     {"one_byte_delimiter", "a,b,,c", ",", {"a", "b", "", "c"}},
+    {"one_byte_delimiter_in_the_last_byte", "a,,", ",", {"a", "", ""}},
     {"delimiter_longer_than_the_text", "ab", "</hasp>", {"ab"}},
     {"delimiter_running_past_the_end_of_the_text", "x</has", "</hasp>", {"x</has"}},
     {"near_miss_before_the_delimiter", "aab", "ab", {"a", ""}},
@@ -112,6 +113,7 @@ const BetweenCase kBetweenCases[] = {
     {"empty_opening_marker_takes_from_the_start", "5</id>x", "5", ""},
     {"empty_closing_marker_gives_the_empty_text", "<id>5</id>", "", "<id>", ""},
     {"one_byte_markers", "x[5]y", "5", "[", "]"},
+    {"one_byte_closing_marker_in_the_last_byte", "[]", "", "[", "]"},
     {"opening_marker_running_past_the_end", "ab<id", ""},
     {"closing_marker_running_past_the_end", "<id>5</id", "5</id"},
     {"opening_marker_past_the_end_of_the_view", "ab<id>5", "", "<id>", "</id>", 5},
@@ -180,5 +182,46 @@ TEST_P(FindTextTable, GivesTheFirstPositionOrMinusOne)
 
 INSTANTIATE_TEST_SUITE_P(Texts, FindTextTable, testing::ValuesIn(kFindCases),
                          [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+
+struct FindFromCase {
+    const char* name;
+    std::string text;
+    std::string pattern;
+    std::size_t from;
+    std::size_t position; // npos: none at or after from
+};
+
+void PrintTo(const FindFromCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+const FindFromCase kFindFromCases[] = {
+    {"empty_pattern_at_the_start_position", "abc", "", 1, 1},
+    {"empty_pattern_at_the_end", "abc", "", 3, 3},
+    {"empty_pattern_past_the_end", "abc", "", 4, kNone},
+    {"empty_pattern_far_past_the_end", "abc", "", kNone, kNone},
+    {"occurrence_at_the_start_position", "abab", "ab", 2, 2},
+    {"occurrence_before_the_start_position_is_skipped", "abxab", "ab", 1, 3},
+    {"only_occurrence_before_the_start_position", "abx", "ab", 1, kNone},
+    {"one_byte_pattern_in_the_last_byte", "xyz", "z", 2, 2},
+    {"start_position_at_the_end", "abc", "c", 3, kNone},
+    {"pattern_running_past_the_end_from_the_start_position", "abab", "aba", 2, kNone},
+};
+
+class FindFromTable : public testing::TestWithParam<FindFromCase> {};
+
+TEST_P(FindFromTable, GivesTheFirstPositionAtOrAfterTheStart)
+{
+    const FindFromCase& c = GetParam();
+    const ExactHeapText text(c.text);
+    const ExactHeapText pattern(c.pattern);
+    EXPECT_EQ(FindFrom(text.View(), pattern.View(), c.from), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FindFromTable, testing::ValuesIn(kFindFromCases),
+                         [](const testing::TestParamInfo<FindFromCase>& info) { return std::string(info.param.name); });
 
 } // namespace
