@@ -39,6 +39,7 @@ struct LocationCase {
     const wchar_t* number;      // nullptr: the information message
     std::wstring loadedRuntime; // the one library the stand-in says was loaded; empty: none
     std::wstring loadedHelper;  // the one helper that was loaded; empty: none
+    DWORD loadError = 0;        // the loader's error for a loaded runtime that then refused
 };
 
 void PrintTo(const LocationCase& c, std::ostream* out)
@@ -117,7 +118,8 @@ void RunTheCompanion(const LocationCase& c)
     }
     if (!c.loadedRuntime.empty()) {
         EXPECT_EQ(report["load"]["path"], Utf8(run.Tree().Path(c.loadedRuntime))) << output;
-        EXPECT_EQ(report["load"]["loaded"], true) << output;
+        EXPECT_EQ(report["load"]["loaded"], c.loadError == 0) << output;
+        EXPECT_EQ(report["load"]["error"], c.loadError) << output;
     }
     ExpectLoaded(run, c);
 }
@@ -175,6 +177,14 @@ const LocationCase kLocationCases[] = {
      HelperPlantedBesideTheProgram(L"liblthasp-loads-helper.dll", true), kHelperNumber, kInstalledRuntime, kInstalledHelper},
     {"helper_loaded_by_bare_name_missing", 936, HelperPlantedBesideTheProgram(L"liblthasp-loads-helper.dll", false),
      nullptr, kInstalledRuntime, L""},
+    // The same from the runtime's DllMain, while it is itself being loaded; without its helper
+    // it refuses to load (ERROR_DLL_INIT_FAILED).
+    {"helper_loaded_by_bare_name_while_the_runtime_loads", 936,
+     HelperPlantedBesideTheProgram(L"liblthasp-loads-helper-while-loading.dll", true), kHelperNumber, kInstalledRuntime,
+     kInstalledHelper},
+    {"helper_loaded_by_bare_name_while_the_runtime_loads_missing", 936,
+     HelperPlantedBesideTheProgram(L"liblthasp-loads-helper-while-loading.dll", false), nullptr, kInstalledRuntime, L"",
+     ERROR_DLL_INIT_FAILED},
 };
 
 class OwnLocation : public testing::TestWithParam<LocationCase> {};

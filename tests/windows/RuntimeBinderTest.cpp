@@ -180,6 +180,7 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
         const char* name;
         std::wstring path; // relative ones are relative to the start directory
         const char* result;
+        int runtimeCodeRuns; // the stand-in's DllMain ran (and may have refused)
     };
     TempTree tree(L"loadfrom");
     const std::wstring start = tree.MakeDirectory(L"start");
@@ -188,18 +189,32 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
     const std::wstring good = tree.CopyIn(ProgramDirectory() + kStandIn, L"lib\\liblthasp.dll");
     const std::wstring text = tree.Write(L"lib\\text\\liblthasp.dll", "not a library\r\n");
     const std::wstring lonely = tree.CopyIn(ProgramDirectory() + L"liblthasp-with-helper.dll", L"lonely\\liblthasp.dll");
+    // A runtime that will not load, beside a helper: its folder must not stay in the search.
+    const std::wstring besideAHelper = tree.Write(L"withhelper\\liblthasp.dll", "not a library\r\n");
+    tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"withhelper\\lthasphelper.dll");
+    // Its DllMain refuses when it finds no helper.
+    const std::wstring refuses =
+        tree.CopyIn(ProgramDirectory() + L"liblthasp-loads-helper-while-loading.dll", L"refuses\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
     const LoadCase cases[] = {
-        {"full_path", good, "1 error=0 handle=set"},
-        {"bare_name_in_the_start_directory", L"liblthasp.dll", "0 error=161 handle=null"},
-        {"wine_unc_form", L"UNC\\host\\share\\liblthasp.dll", "0 error=161 handle=null"},
-        {"not_a_library", text, "0 error=193 handle=null"},
-        {"its_own_library_missing", lonely, "0 error=126 handle=null"},
+        {"full_path", good, "1 error=0 handle=set", 1},
+        {"bare_name_in_the_start_directory", L"liblthasp.dll", "0 error=161 handle=null", 0},
+        {"wine_unc_form", L"UNC\\host\\share\\liblthasp.dll", "0 error=161 handle=null", 0},
+        {"not_a_library", text, "0 error=193 handle=null", 0},
+        {"not_a_library_beside_a_helper", besideAHelper, "0 error=193 handle=null", 0},
+        {"its_own_library_missing", lonely, "0 error=126 handle=null", 0},
+        {"helper_missing_while_it_loads", refuses, "0 error=1114 handle=null", 1},
     };
     for (const LoadCase& c : cases) {
         DeleteFileW(tree.Path(L"runtime-log.txt").c_str());
         const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + c.path);
         EXPECT_EQ(run.values.at("load_from").substr(0, std::strlen(c.result)), c.result) << c.name;
-        EXPECT_EQ(Count(run.runtimeLog, "load"), c.result[0] == '1' ? 1 : 0) << c.name;
+        EXPECT_EQ(Count(run.runtimeLog, "load"), c.runtimeCodeRuns) << c.name;
+        EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << c.name;
+        if (c.result[0] == '0') {
+            EXPECT_EQ(run.values.at("helper_after_failed_load"), "missing") << c.name;
+        }
     }
 }
 
@@ -233,6 +248,24 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
             EXPECT_EQ(run.values.at("helper_after_unload"), "missing");
         }
     }
+}
+
+// A runtime that loads its helper by bare name from its DllMain, while it is itself being
+// loaded, finds it beside itself: the runtime's folder is in the search before the load. Copies
+// beside the program and in the start directory never load.
+TEST(RuntimeBinder, FindsTheHelperThatTheRuntimeLoadsByBareNameWhileItLoads)
+{
+    TempTree tree(L"whileloading");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + L"liblthasp-loads-helper-while-loading.dll",
+                                             L"Prod\\application\\dlls\\x64\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"Prod\\application\\dlls\\x64\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"Prod\\application\\bin\\lthasphelper.dll");
+    const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe", start);
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1);
+    EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
 }
 
 // The buffer holds MAX_PATH UTF-16 units with the NUL: a path of 259 units is read whole, though

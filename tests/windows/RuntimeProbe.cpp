@@ -13,6 +13,19 @@
 
 namespace {
 
+const wchar_t kHelper[] = L"lthasphelper.dll";
+
+// Whether the helper is found by its bare name now; it is released again at once.
+const char* HelperByName()
+{
+    const HMODULE helper = LoadLibraryW(kHelper);
+    if (helper == nullptr) {
+        return "missing";
+    }
+    FreeLibrary(helper);
+    return "found";
+}
+
 std::string Members()
 {
     std::string bits;
@@ -31,6 +44,11 @@ std::string State()
            " loaded=" + (g_bKeyRuntimeLoaded ? "1" : "0") + " members=" + Members() + " module=" + Utf8FromWide(module);
 }
 
+bool StartsWith(const wchar_t* text, const std::wstring& prefix)
+{
+    return std::wcsncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -38,6 +56,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 2) {
         return 2;
     }
+    const wchar_t* option = argc > 2 ? argv[2] : L"";
     FILE* report = _wfopen(argv[1], L"wb");
     if (report == nullptr) {
         return 3;
@@ -49,10 +68,14 @@ int wmain(int argc, wchar_t** argv)
     std::fprintf(report, "install_root=%s\n", Utf8FromWide(GetAppPath(InstallRoot)).c_str());
 
     const std::wstring loadFrom = L"--load-from=";
-    if (argc > 2 && std::wcsncmp(argv[2], loadFrom.c_str(), loadFrom.size()) == 0) {
+    if (StartsWith(option, loadFrom)) {
         DWORD error = 0;
-        const bool loaded = LoadKeyRuntimeFrom(argv[2] + loadFrom.size(), &error);
+        const bool loaded = LoadKeyRuntimeFrom(option + loadFrom.size(), &error);
         std::fprintf(report, "load_from=%d error=%lu %s\n", loaded, error, State().c_str());
+        // A folder whose runtime did not load is out of the search again.
+        if (!loaded && LoaderSearchesLibraryFolders()) {
+            std::fprintf(report, "helper_after_failed_load=%s\n", HelperByName());
+        }
         UnloadKeyRuntime();
         std::fclose(report);
         return 0;
@@ -62,7 +85,7 @@ int wmain(int argc, wchar_t** argv)
     std::fprintf(report, "load=%d %s\n", loaded, State().c_str());
     if (!loaded && argc > 2) {
         const std::wstring beside = GetAppPath(ExeDir) + L"liblthasp.dll";
-        CopyFileW(argv[2], beside.c_str(), FALSE);
+        CopyFileW(option, beside.c_str(), FALSE);
         loaded = LoadKeyRuntime();
         std::fprintf(report, "retry=%d %s\n", loaded, State().c_str());
     }
@@ -81,8 +104,7 @@ int wmain(int argc, wchar_t** argv)
     // (Only where the folder was added; Wine 8 keeps the current directory in the search even
     // after SetDllDirectoryW(L""), so the fallback would find a planted copy there.)
     if (LoaderSearchesLibraryFolders()) {
-        const HMODULE helper = LoadLibraryW(L"lthasphelper.dll");
-        std::fprintf(report, "helper_after_unload=%s\n", helper != nullptr ? "found" : "missing");
+        std::fprintf(report, "helper_after_unload=%s\n", HelperByName());
     }
     std::fclose(report);
     return 0;
