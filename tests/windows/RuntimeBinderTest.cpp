@@ -64,6 +64,26 @@ std::string Loaded(const std::wstring& module, const char* members = "111111")
 
 const char kNotLoaded[] = "0 handle=null pointer=null loaded=0 members=000000 module=";
 
+// Whether this system takes the current directory out of the library search after
+// SetDllDirectoryW(L""), as Windows documents: a helper in it, looked for by bare name from a
+// directory that holds it, must then be missing. The test process's own search is put back.
+bool EmptyDllDirectoryTakesOutTheCurrentDirectory(const TempTree& tree)
+{
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"calibrate\\lthasphelper.dll");
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(tree.Path(L"calibrate").c_str());
+    SetDllDirectoryW(L"");
+    const HMODULE helper = LoadLibraryExW(L"lthasphelper.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    SetDllDirectoryW(nullptr);
+    SetCurrentDirectoryW(previous);
+    if (helper == nullptr) {
+        return true;
+    }
+    FreeLibrary(helper);
+    return false;
+}
+
 TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
 {
     struct TreeCase {
@@ -216,6 +236,69 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
             EXPECT_EQ(run.values.at("helper_after_failed_load"), "missing") << c.name;
         }
     }
+}
+
+// Without the loader update the runtime's imports are looked for in its own folder instead of
+// the program's, then in the standard order, from which SetDllDirectoryW(L"") has taken the
+// current directory: a helper that is missing beside the runtime is missing, wherever copies lie.
+TEST(RuntimeBinder, WithoutTheLoaderUpdateAMissingHelperIsNeverTakenFromTheProgramsFolderOrTheStartDirectory)
+{
+    TempTree tree(L"fallback");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    const std::wstring lonely = tree.CopyIn(ProgramDirectory() + L"liblthasp-with-helper.dll", L"lonely\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
+    // Wine 8 keeps the current directory in the search after SetDllDirectoryW(L""), unlike Windows:
+    // there a copy in the start directory would load all the same, so it is planted only where
+    // the system takes the directory out (TakesTheCurrentDirectoryOutOfTheSearchAtStart sees the call).
+    const bool startDirectoryLeavesTheSearch = EmptyDllDirectoryTakesOutTheCurrentDirectory(tree);
+    if (startDirectoryLeavesTheSearch) {
+        tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    }
+    const ProbeRun run =
+        RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + lonely, L"runtime_probe_without_loader_update.exe");
+    EXPECT_EQ(run.values.at("search"), "fallback");
+    EXPECT_EQ(run.values.at("load_from").substr(0, 23), "0 error=126 handle=null");
+    EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
+    EXPECT_EQ(Count(run.runtimeLog, "load"), 0);
+    if (!startDirectoryLeavesTheSearch) {
+        std::printf("this system keeps the current directory in the library search after SetDllDirectoryW(L\"\"): "
+                    "the start directory held no copy\n");
+    }
+}
+
+// The restriction is made once, when the process starts, before any code of the program's own
+// can load a library: where the loader has SetDefaultDllDirectories it needs no
+// SetDllDirectoryW; without it, SetDllDirectoryW(L"") is called once, before main.
+TEST(RuntimeBinder, TakesTheCurrentDirectoryOutOfTheSearchAtStart)
+{
+    struct StartCase {
+        const wchar_t* probeBuild;
+        const char* calls;
+    };
+    const StartCase cases[] = {
+        {L"runtime_probe.exe", "0"},
+        {L"runtime_probe_without_loader_update.exe", "1 \"\"@start"},
+    };
+    for (const StartCase& c : cases) {
+        TempTree tree(L"atstart");
+        tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
+        const ProbeRun run = RunProbe(tree, L"bin\\probe.exe", L"", L"", c.probeBuild);
+        EXPECT_EQ(run.values.at("dll_directory_calls"), c.calls) << Utf8(c.probeBuild);
+    }
+}
+
+// A library that the program (or a library of the system's) loads by bare name before the
+// runtime is ever looked for already meets the restricted search: copies beside the program and
+// in the start directory never load.
+TEST(RuntimeBinder, ALibraryLoadedByBareNameBeforeTheRuntimeIsNeverTakenFromTheProgramsFolderOrTheStartDirectory)
+{
+    TempTree tree(L"barefirst");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--bare-load-first");
+    EXPECT_EQ(run.values.at("bare_load_first"), "missing error=126");
+    EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
 }
 
 // The runtime's helper comes from the runtime's folder, never from the start directory, both

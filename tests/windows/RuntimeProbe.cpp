@@ -1,7 +1,8 @@
 // Runs the key runtime's locator and binder from wherever it is copied to and reports what
 // they did, one "name=value" line each in UTF-8, into the file named by its first argument.
 // A second argument names a library to copy beside the probe after a failed load, before
-// loading again; or, as "--load-from=PATH", a path to load directly, reporting the loader's error.
+// loading again; or, as "--load-from=PATH", a path to load directly, reporting the loader's error;
+// or, as "--bare-load-first", loads the runtime's helper by its bare name before anything else.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -11,9 +12,66 @@
 #include "runtime/SafeLibraryLoading.h"
 #include "text/WideText.h"
 
+// The program's own import of SetDllDirectoryW, which the code under test calls through.
+extern "C" BOOL(WINAPI* __imp_SetDllDirectoryW)(LPCWSTR);
+
 namespace {
 
 const wchar_t kHelper[] = L"lthasphelper.dll";
+
+// Each SetDllDirectoryW call of the process, and whether it came before wmain: the current
+// directory's removal from the search cannot be seen through the loader under Wine, which keeps
+// it there all the same.
+// Plain data: filled before the program's static objects are built.
+struct DllDirectoryCall {
+    wchar_t directory[64];
+    bool beforeMain;
+};
+DllDirectoryCall g_dllDirectoryCalls[8];
+int g_dllDirectoryCallCount = 0;
+bool g_mainBegun = false;
+BOOL(WINAPI* g_setDllDirectory)(LPCWSTR) = nullptr;
+
+BOOL WINAPI RecordSetDllDirectory(LPCWSTR directory)
+{
+    if (g_dllDirectoryCallCount < 8) {
+        DllDirectoryCall& call = g_dllDirectoryCalls[g_dllDirectoryCallCount];
+        lstrcpynW(call.directory, directory != nullptr ? directory : L"(null)", 64);
+        call.beforeMain = !g_mainBegun;
+    }
+    ++g_dllDirectoryCallCount;
+    return g_setDllDirectory(directory);
+}
+
+// Runs before the callback that restricts the search (the loader calls them in the order of
+// their sections' names), so that it sees the call the program makes at start.
+void NTAPI RecordDllDirectoryCalls(PVOID, DWORD reason, PVOID)
+{
+    if (reason != DLL_PROCESS_ATTACH || g_setDllDirectory != nullptr) {
+        return;
+    }
+    DWORD protection = 0;
+    if (VirtualProtect(&__imp_SetDllDirectoryW, sizeof __imp_SetDllDirectoryW, PAGE_READWRITE, &protection)) {
+        g_setDllDirectory = __imp_SetDllDirectoryW;
+        __imp_SetDllDirectoryW = RecordSetDllDirectory;
+        VirtualProtect(&__imp_SetDllDirectoryW, sizeof __imp_SetDllDirectoryW, protection, &protection);
+    }
+}
+
+extern "C" {
+extern const PIMAGE_TLS_CALLBACK g_recordDllDirectoryCalls;
+__attribute__((used, section(".CRT$XLAB"))) const PIMAGE_TLS_CALLBACK g_recordDllDirectoryCalls = RecordDllDirectoryCalls;
+}
+
+std::string DllDirectoryCalls()
+{
+    std::string calls = std::to_string(g_dllDirectoryCallCount) + (g_setDllDirectory ? "" : " unhooked");
+    for (int i = 0; i < g_dllDirectoryCallCount && i < 8; ++i) {
+        calls += std::string(" \"") + Utf8FromWide(g_dllDirectoryCalls[i].directory) + "\"" +
+                 (g_dllDirectoryCalls[i].beforeMain ? "@start" : "@later");
+    }
+    return calls;
+}
 
 // Whether the helper is found by its bare name now; it is released again at once.
 const char* HelperByName()
@@ -53,15 +111,29 @@ bool StartsWith(const wchar_t* text, const std::wstring& prefix)
 
 int wmain(int argc, wchar_t** argv)
 {
+    g_mainBegun = true;
     if (argc < 2) {
         return 2;
     }
     const wchar_t* option = argc > 2 ? argv[2] : L"";
+    const std::wstring bareLoadFirst = L"--bare-load-first";
+    if (option == bareLoadFirst) {
+        const HMODULE helper = LoadLibraryW(kHelper);
+        const DWORD error = helper == nullptr ? GetLastError() : 0;
+        FILE* early = _wfopen(argv[1], L"wb");
+        if (early == nullptr) {
+            return 3;
+        }
+        std::fprintf(early, "bare_load_first=%s error=%lu\n", helper != nullptr ? "found" : "missing", error);
+        std::fclose(early);
+        return 0;
+    }
     FILE* report = _wfopen(argv[1], L"wb");
     if (report == nullptr) {
         return 3;
     }
     std::fprintf(report, "search=%s\n", LoaderSearchesLibraryFolders() ? "library-folders" : "fallback");
+    std::fprintf(report, "dll_directory_calls=%s\n", DllDirectoryCalls().c_str());
     const ModuleFileName exe = ReadModuleFileName(nullptr);
     std::fprintf(report, "exe_path=%s cut=%d qualified=%d\n", Utf8FromWide(exe.path).c_str(), exe.cut, exe.fullyQualified);
     std::fprintf(report, "exe_dir=%s\n", Utf8FromWide(GetAppPath(ExeDir)).c_str());
