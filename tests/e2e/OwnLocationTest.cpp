@@ -7,6 +7,8 @@
 // it is skipped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
@@ -254,6 +256,26 @@ TEST(OwnLocationLongPath, CompanionLoadsTheRuntimeBesideItNotAboveIt)
         GTEST_SKIP() << "for code page 936";
     }
     RunTheCompanion(LongChinesePath(L"owndiag", L"KeyvaneDiag.exe"));
+}
+
+// Keyvane started by its short (8.3) name, by short-name.sh from the Unix side (a program that
+// CreateProcess starts is told its long name under Wine), with the runtime under the install
+// root: the name hides the application folder, whose long form is read. The script checks
+// KeyvaneDiag the same way.
+TEST(OwnLocationShortName, DialogFindsTheRuntimeUnderTheInstallRoot)
+{
+    const char* logPath = std::getenv("KEYVANE_ATTACH_LOG");
+    const char* runtime = std::getenv("KEYVANE_ATTACH_RUNTIME");
+    if (logPath == nullptr || runtime == nullptr) {
+        GTEST_SKIP() << "run by short-name.sh";
+    }
+    DWORD processId = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (processId = wintest::FindProcess(L"Keyvane.exe")) != 0; }, 20000))
+        << "Keyvane.exe does not run";
+    KeyvaneRun run(processId, wintest::Widen(logPath));
+    ExpectNumberOrMessageThenClose(run, kStandInNumber);
+    EXPECT_EQ(LinesStartingWith(run.RuntimeLog(), "loaded-from "), std::vector<std::string>{runtime})
+        << ::testing::PrintToString(run.RuntimeLog());
 }
 
 } // namespace

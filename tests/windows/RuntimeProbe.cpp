@@ -2,7 +2,8 @@
 // they did, one "name=value" line each in UTF-8, into the file named by its first argument.
 // A second argument names a library to copy beside the probe after a failed load, before
 // loading again; or, as "--load-from=PATH", a path to load directly, reporting the loader's error;
-// or, as "--bare-load-first", loads the runtime's helper by its bare name before anything else.
+// or, as "--bare-load-first", loads the runtime's helper by its bare name before anything else;
+// or, as "--move-own-folder-to=PATH", first moves the folder it lies in, as it runs, to PATH.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -128,6 +129,13 @@ int wmain(int argc, wchar_t** argv)
         std::fclose(early);
         return 0;
     }
+    const std::wstring moveOwnFolderTo = L"--move-own-folder-to=";
+    if (StartsWith(option, moveOwnFolderTo)) {
+        const std::wstring folder = GetAppPath(ExeDir);
+        if (!MoveFileW(folder.substr(0, folder.size() - 1).c_str(), option + moveOwnFolderTo.size())) {
+            return 4;
+        }
+    }
     FILE* report = _wfopen(argv[1], L"wb");
     if (report == nullptr) {
         return 3;
@@ -155,7 +163,7 @@ int wmain(int argc, wchar_t** argv)
 
     bool loaded = LoadKeyRuntime();
     std::fprintf(report, "load=%d %s\n", loaded, State().c_str());
-    if (!loaded && argc > 2) {
+    if (!loaded && argc > 2 && !StartsWith(option, moveOwnFolderTo)) {
         const std::wstring beside = GetAppPath(ExeDir) + L"liblthasp.dll";
         CopyFileW(option, beside.c_str(), FALSE);
         loaded = LoadKeyRuntime();
