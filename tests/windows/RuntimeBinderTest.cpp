@@ -115,6 +115,31 @@ TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
     }
 }
 
+// Linked into a library, the locator walks up from the library, not from the program that loaded
+// it; the executable's directory stays the program's.
+TEST(RuntimeLocator, TakesTheInstallRootFromTheModuleThatHoldsItsCode)
+{
+    struct LibraryCase {
+        const wchar_t* probe;
+        const wchar_t* library;
+        const wchar_t* installRoot; // nullptr: none
+    };
+    const LibraryCase cases[] = {
+        {L"host\\probe.exe", L"Prod\\application\\tools\\locator.dll", L"Prod"},
+        {L"Suite\\startup\\probe.exe", L"plain\\locator.dll", nullptr},
+    };
+    for (const LibraryCase& c : cases) {
+        TempTree tree(L"inlibrary");
+        const std::wstring library = tree.CopyIn(ProgramDirectory() + L"locator.dll", c.library);
+        const ProbeRun run = RunProbe(tree, c.probe, L"", L"--locator-in-library=" + library);
+        const std::wstring probe = tree.Path(c.probe);
+        EXPECT_EQ(run.values.at("current_module"), Utf8(library)) << Utf8(c.library);
+        EXPECT_EQ(run.values.at("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.library);
+        EXPECT_EQ(run.values.at("install_root"), c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "")
+            << Utf8(c.library);
+    }
+}
+
 TEST(RuntimeBinder, LoadsTheLibraryBesideTheExecutable)
 {
     TempTree tree(L"beside");

@@ -3,7 +3,8 @@
 // A second argument names a library to copy beside the probe after a failed load, before
 // loading again; or, as "--load-from=PATH", a path to load directly, reporting the loader's error;
 // or, as "--bare-load-first", loads the runtime's helper by its bare name before anything else;
-// or, as "--move-own-folder-to=PATH", first moves the folder it lies in, as it runs, to PATH.
+// or, as "--move-own-folder-to=PATH", first moves the folder it lies in, as it runs, to PATH;
+// or, as "--locator-in-library=PATH", has the locator linked into the library at PATH report.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -129,6 +130,15 @@ int wmain(int argc, wchar_t** argv)
         std::fclose(early);
         return 0;
     }
+    const std::wstring locatorInLibrary = L"--locator-in-library=";
+    if (StartsWith(option, locatorInLibrary)) {
+        using Report = int (*)(const wchar_t*);
+        const HMODULE library = LoadLibraryW(option + locatorInLibrary.size());
+        const auto report = library == nullptr ? nullptr
+                                               : reinterpret_cast<Report>(reinterpret_cast<void (*)()>(
+                                                     GetProcAddress(library, "ReportLocatorPaths")));
+        return report != nullptr && report(argv[1]) ? 0 : 5;
+    }
     const std::wstring moveOwnFolderTo = L"--move-own-folder-to=";
     if (StartsWith(option, moveOwnFolderTo)) {
         const std::wstring folder = GetAppPath(ExeDir);
@@ -149,7 +159,7 @@ int wmain(int argc, wchar_t** argv)
 
     const std::wstring loadFrom = L"--load-from=";
     if (StartsWith(option, loadFrom)) {
-        DWORD error = 0;
+        DWORD error = ERROR_GEN_FAILURE; // each outcome writes its own
         const bool loaded = LoadKeyRuntimeFrom(option + loadFrom.size(), &error);
         std::fprintf(report, "load_from=%d error=%lu %s\n", loaded, error, State().c_str());
         // A folder whose runtime did not load is out of the search again.
