@@ -31,23 +31,22 @@ import sys
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EQUIVALENT = os.path.join(REPO, 'tests', 'mutation', 'equivalent.txt')
 
-# The Windows tests that look at what each file does, as ctest -R patterns, first match wins. A
-# mutant that they all pass is run again against every Windows test before it counts as a survivor.
-LOCATOR_TESTS = ('runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name|e2e_long_executable_path|'
-                 'e2e_own_location|e2e_library_search')
-BINDER_TESTS = 'runtime_binder_tests|e2e_library_search|e2e_own_location|e2e_fault_matrix|diag_tests'
-DIALOG_TESTS = ('e2e_dialog|e2e_accessibility|e2e_fault_matrix|e2e_framework_tests|e2e_screenshots|'
-                'e2e_font_height_at_dpi|e2e_centring_at_dpi|resource_tests')
+# The Windows tests that look at what each file does, as ctest -R patterns, first match wins: the
+# quick ones first, the slower ones only for a mutant that the quick ones pass. A mutant that they
+# all pass is run again against every Windows test before it counts as a survivor.
+LOCATOR_SLOW = 'e2e_long_executable_path|e2e_own_location|e2e_library_search'
+DIALOG_SLOW = ('e2e_dialog|e2e_accessibility|e2e_fault_matrix|e2e_framework_tests|e2e_screenshots|'
+               'e2e_font_height_at_dpi|e2e_centring_at_dpi|e2e_other_code_pages')
 COVERING_TESTS = [
-    ('runtime/AppPath*', LOCATOR_TESTS),
-    ('runtime/Utf16Text.h', LOCATOR_TESTS),
-    ('runtime/SafeLibraryLoading.*', 'runtime_binder_tests|e2e_library_search|e2e_own_location'),
-    ('runtime/*', BINDER_TESTS),
-    ('app/*', DIALOG_TESTS + '|e2e_other_code_pages'),
-    ('framework/*', 'framework_tests|' + DIALOG_TESTS),
-    ('hardening/*', 'pe_hardening_tests|stack_guard_tests|import_table_tests|e2e_dialog'),
-    ('diag/*', 'diag_tests|diag_on_the_display|e2e_own_location|e2e_long_executable_path'),
-    ('text/*', 'message_text_tests|e2e_dialog|e2e_fault_matrix|e2e_other_code_pages|diag_tests'),
+    ('runtime/AppPath*', 'runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name', LOCATOR_SLOW),
+    ('runtime/Utf16Text.h', 'runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name', LOCATOR_SLOW),
+    ('runtime/SafeLibraryLoading.*', 'runtime_binder_tests', 'e2e_library_search|e2e_own_location'),
+    ('runtime/*', 'runtime_binder_tests', 'e2e_library_search|e2e_own_location|e2e_fault_matrix|diag_tests'),
+    ('app/*', 'e2e_dialog|resource_tests', DIALOG_SLOW),
+    ('framework/*', 'framework_tests', DIALOG_SLOW),
+    ('hardening/*', 'pe_hardening_tests|stack_guard_tests|import_table_tests', 'e2e_dialog'),
+    ('diag/*', 'diag_tests', 'diag_on_the_display|e2e_own_location|e2e_long_executable_path'),
+    ('text/*', 'message_text_tests', 'e2e_dialog|e2e_fault_matrix|e2e_other_code_pages|diag_tests'),
 ]
 # Built by the native preset too, whose mutation covers them: left out when a folder is named.
 NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/ProbeRecord.*', 'diag/ReasonSentence.cpp',
@@ -66,9 +65,10 @@ def load_mutate():
 
 
 def covering_tests(path):
-    for pattern, tests in COVERING_TESTS:
+    """The quick and the slower tests of a file."""
+    for pattern, quick, slow in COVERING_TESTS:
         if fnmatch.fnmatch(path, pattern):
-            return tests
+            return quick, slow
     raise SystemExit(f'{path}: no Windows tests are known to cover it (COVERING_TESTS in {__file__})')
 
 
@@ -95,7 +95,8 @@ def mutants_of(mutate, files, sample, seed):
         tests = covering_tests(path)
         for index, mutant in enumerate(mutate.generate(path, REPO)):
             mutant['id'] = re.sub(r'\W', '_', path) + f'_{index:03d}'
-            mutant['ctest_args'] = f'--stop-on-failure -R "^({tests})"'
+            mutant['ctest_args'] = (f'--stop-on-failure -R "^({tests[0]})" && '
+                                    f'ctest --preset windows -E "^release_" --stop-on-failure -R "^({tests[1]})"')
             mutant['timeout'] = TEST_TIMEOUT
             mutants.append(mutant)
     if sample and sample < len(mutants):
@@ -104,13 +105,15 @@ def mutants_of(mutate, files, sample, seed):
     return mutants
 
 
+STOP_SLOTS = ('scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1; '
+              'scripts/test-display.sh stop build/windows/test-display >/dev/null 2>&1')
+
+
 def use_windows_tests(mutate):
     """mutate.py's Windows test command, which also ends the slots and the display that a run
     stopped at its first failure leaves behind (its fixtures' clean-up never runs then)."""
     windows = mutate.PRESETS['windows']
-    windows['test'] = ('ctest --preset windows -E "^release_" {ctest_args}; status=$?; '
-                       'scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1; '
-                       'scripts/test-display.sh stop build/windows/test-display >/dev/null 2>&1; exit $status')
+    windows['test'] = 'ctest --preset windows -E "^release_" {ctest_args}; status=$?; ' + STOP_SLOTS + '; exit $status'
     windows['test_timeout'] = TEST_TIMEOUT
 
 
@@ -157,7 +160,7 @@ def command_run(args):
     os.makedirs(args.logdir, exist_ok=True)
     env = dict(os.environ)
     env.pop('DISPLAY', None)  # each worker's tests start a private display and slots of their own
-    tests = '|'.join(sorted({covering_tests(m['file']) for m in todo}))
+    tests = '|'.join(sorted({'|'.join(covering_tests(m['file'])) for m in todo}))
     workers = [os.path.join(os.path.abspath(args.workdir), f'w{k}') for k in range(args.workers)]
     with cf.ThreadPoolExecutor(len(workers)) as pool:
         list(pool.map(lambda w: prepare_worker(mutate, w, args.slots, tests, env), workers))
@@ -171,8 +174,10 @@ def command_run(args):
         try:
             record = mutate.run_one(worker, mutant, 'windows', args.logdir, env)
             if record['status'] == 'survived':
-                # Against every Windows test before it counts.
-                everything = dict(mutant, ctest_args='--stop-on-failure')
+                # Against every Windows test before it counts. A test outside the file's own that
+                # fails once and passes when it runs again failed for its own reasons (the stack
+                # guard's two runs under a heavy load, say): it does not kill the mutant.
+                everything = dict(mutant, ctest_args=f'|| ({STOP_SLOTS}; ctest --preset windows --rerun-failed)')
                 record = mutate.run_one(worker, everything, 'windows', args.logdir, env)
                 record['ctest_args'] = mutant['ctest_args'] + ', then all'
             return record
