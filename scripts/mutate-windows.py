@@ -169,16 +169,25 @@ def command_run(args):
     for worker in workers:
         free.put(worker)
 
+    def judged(worker, mutant):
+        """mutate.py's run of one mutant, again when no test was seen to fail: the run was ended
+        from outside (a ctest that is killed prints no summary), which says nothing of the mutant."""
+        for _ in range(3):
+            record = mutate.run_one(worker, mutant, 'windows', args.logdir, env)
+            if record['status'] != 'killed' or not record['killed_by'][0].startswith('(no test name)'):
+                break
+        return record
+
     def task(mutant):
         worker = free.get()
         try:
-            record = mutate.run_one(worker, mutant, 'windows', args.logdir, env)
+            record = judged(worker, mutant)
             if record['status'] == 'survived':
                 # Against every Windows test before it counts. A test outside the file's own that
                 # fails once and passes when it runs again failed for its own reasons (the stack
                 # guard's two runs under a heavy load, say): it does not kill the mutant.
                 everything = dict(mutant, ctest_args=f'|| ({STOP_SLOTS}; ctest --preset windows --rerun-failed)')
-                record = mutate.run_one(worker, everything, 'windows', args.logdir, env)
+                record = judged(worker, everything)
                 record['ctest_args'] = mutant['ctest_args'] + ', then all'
             return record
         finally:
