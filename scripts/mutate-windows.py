@@ -3,8 +3,8 @@
 cannot reach them): each mutant is built with the Windows preset and judged by the Windows tests
 that cover its file, under Wine in the test slots.
 
-  scripts/mutate-windows.py run [--workers N] [--sample N] [--seed S] [--only IDS] FILE|FOLDER...
-  scripts/mutate-windows.py list [--sample N] [--seed S] FILE|FOLDER...
+  scripts/mutate-windows.py run [--workers N] [--sample N] [--seed S] [--only IDS] FILE|FOLDER[:N]...
+  scripts/mutate-windows.py list [--sample N] [--seed S] FILE|FOLDER[:N]...
   scripts/mutate-windows.py report [LOG...]
 
 The mutants are mutate.py's (KEYVANE_MUTATE, by default /work/shared/mutation/mutate.py), so the
@@ -89,6 +89,19 @@ def source_files(arguments):
     return files
 
 
+def selected_mutants(mutate, arguments, sample, seed):
+    """The mutants of each FILE|FOLDER argument; FOLDER:N takes a sample of N of its mutants
+    (--sample N one of N out of all of them)."""
+    mutants = []
+    for argument in arguments:
+        name, _, count = argument.partition(':')
+        mutants += mutants_of(mutate, source_files([name]), int(count or 0), seed)
+    if sample and sample < len(mutants):
+        chosen = set(m['id'] for m in random.Random(seed).sample(mutants, sample))
+        mutants = [m for m in mutants if m['id'] in chosen]
+    return mutants
+
+
 def mutants_of(mutate, files, sample, seed):
     mutants = []
     for path in files:
@@ -138,14 +151,14 @@ def prepare_worker(mutate, worker, slots, tests, env):
 
 
 def command_list(args):
-    for m in mutants_of(load_mutate(), source_files(args.files), args.sample, args.seed):
+    for m in selected_mutants(load_mutate(), args.files, args.sample, args.seed):
         print(f'{m["id"]}\t{m["file"]}:{m["line"]}\t{m["op"]}\t{m["desc"]}')
 
 
 def command_run(args):
     mutate = load_mutate()
     use_windows_tests(mutate)
-    mutants = mutants_of(mutate, source_files(args.files), args.sample, args.seed)
+    mutants = selected_mutants(mutate, args.files, args.sample, args.seed)
     if args.only:
         wanted = set(args.only.split(','))
         mutants = [m for m in mutants if m['id'] in wanted]
