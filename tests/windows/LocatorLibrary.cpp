@@ -17,6 +17,9 @@ extern "C" __declspec(dllexport) int ReportLocatorPaths(const wchar_t* reportPat
     std::fprintf(report, "current_module=%s\n", Utf8FromWide(library).c_str());
     std::fprintf(report, "exe_dir=%s\n", Utf8FromWide(GetAppPath(ExeDir)).c_str());
     std::fprintf(report, "install_root=%s\n", Utf8FromWide(GetAppPath(InstallRoot)).c_str());
+    // Every kind but ExeDir selects the install root, also the values that name no kind.
+    std::fprintf(report, "other_kinds=%s|%s\n", Utf8FromWide(GetAppPath(static_cast<PathKind>(0))).c_str(),
+                 Utf8FromWide(GetAppPath(static_cast<PathKind>(ExeDir + 1))).c_str());
     std::fclose(report);
     return 1;
 }

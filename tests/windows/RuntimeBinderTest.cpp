@@ -135,8 +135,9 @@ TEST(RuntimeLocator, TakesTheInstallRootFromTheModuleThatHoldsItsCode)
         const std::wstring probe = tree.Path(c.probe);
         EXPECT_EQ(run.values.at("current_module"), Utf8(library)) << Utf8(c.library);
         EXPECT_EQ(run.values.at("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.library);
-        EXPECT_EQ(run.values.at("install_root"), c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "")
-            << Utf8(c.library);
+        const std::string installRoot = c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "";
+        EXPECT_EQ(run.values.at("install_root"), installRoot) << Utf8(c.library);
+        EXPECT_EQ(run.values.at("other_kinds"), installRoot + "|" + installRoot) << Utf8(c.library);
     }
 }
 
