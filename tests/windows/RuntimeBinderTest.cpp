@@ -151,6 +151,18 @@ TEST(RuntimeBinder, LoadsTheLibraryBesideTheExecutable)
     EXPECT_EQ(Count(run.runtimeLog, "load"), 1) << "a second load touched the loader";
 }
 
+// The existence test asks only whether the entry is there: a read-only library, as on a
+// write-protected share or one that the installer marked so, is found and loaded.
+TEST(RuntimeBinder, LoadsAReadOnlyLibraryBesideTheExecutable)
+{
+    TempTree tree(L"readonly");
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
+    ASSERT_TRUE(SetFileAttributesW(library.c_str(), FILE_ATTRIBUTE_READONLY));
+    const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
+    SetFileAttributesW(library.c_str(), FILE_ATTRIBUTE_NORMAL); // so that the tree can be removed
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
+}
+
 TEST(RuntimeBinder, LoadsTheLibraryUnderTheInstallRoot)
 {
     TempTree tree(L"root");
