@@ -108,8 +108,8 @@ def mutants_of(mutate, files, sample, seed):
         tests = covering_tests(path)
         for index, mutant in enumerate(mutate.generate(path, REPO)):
             mutant['id'] = re.sub(r'\W', '_', path) + f'_{index:03d}'
-            mutant['ctest_args'] = (f'--stop-on-failure -R "^({tests[0]})" && '
-                                    f'ctest --preset windows -E "^release_" --stop-on-failure -R "^({tests[1]})"')
+            mutant['ctest_args'] = (f'{NOT_RELEASE} --stop-on-failure -R "^({tests[0]})" && '
+                                    f'ctest --preset windows {NOT_RELEASE} --stop-on-failure -R "^({tests[1]})"')
             mutant['timeout'] = TEST_TIMEOUT
             mutants.append(mutant)
     if sample and sample < len(mutants):
@@ -118,6 +118,9 @@ def mutants_of(mutate, files, sample, seed):
     return mutants
 
 
+# The release tests check packaging, signing and the vendor code's fingerprint, each with release
+# builds of their own (the reproducible build twice over), not what a mutant changes: left out.
+NOT_RELEASE = '-E "^release_"'
 STOP_SLOTS = ('scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1; '
               'scripts/test-display.sh stop build/windows/test-display >/dev/null 2>&1')
 
@@ -126,7 +129,7 @@ def use_windows_tests(mutate):
     """mutate.py's Windows test command, which also ends the slots and the display that a run
     stopped at its first failure leaves behind (its fixtures' clean-up never runs then)."""
     windows = mutate.PRESETS['windows']
-    windows['test'] = 'ctest --preset windows -E "^release_" {ctest_args}; status=$?; ' + STOP_SLOTS + '; exit $status'
+    windows['test'] = 'ctest --preset windows {ctest_args}; status=$?; ' + STOP_SLOTS + '; exit $status'
     windows['test_timeout'] = TEST_TIMEOUT
 
 
@@ -142,7 +145,7 @@ def prepare_worker(mutate, worker, slots, tests, env):
     run(f'git fetch -q "{REPO}" HEAD && git checkout -q --detach FETCH_HEAD', worker)
     run(f'cmake --preset windows -DKEYVANE_WINE_SLOTS={slots} > /dev/null', worker, env)
     run(mutate.PRESETS['windows']['build'] + ' > /dev/null', worker, env)
-    command = mutate.PRESETS['windows']['test'].format(ctest_args=f'-R "^({tests})"')
+    command = mutate.PRESETS['windows']['test'].format(ctest_args=f'{NOT_RELEASE} -R "^({tests})"')
     status, output, _, timed_out = mutate.run_with_group_kill(command, worker, TEST_TIMEOUT, env)
     with open(os.path.join(worker, 'baseline-test.log'), 'w') as log:
         log.write(output)
@@ -197,9 +200,11 @@ def command_run(args):
             record = judged(worker, mutant)
             if record['status'] == 'survived':
                 # Against every Windows test before it counts. A test outside the file's own that
-                # fails once and passes when it runs again failed for its own reasons (the stack
-                # guard's two runs under a heavy load, say): it does not kill the mutant.
-                everything = dict(mutant, ctest_args=f'|| ({STOP_SLOTS}; ctest --preset windows --rerun-failed)')
+                # fails once and passes when it runs again failed for its own reasons: it does not
+                # kill the mutant. Nor does the stack guard's test outside hardening/: under a heavy
+                # load Wine gives two programs started at once the same guard, whatever the code.
+                skipped = 'release_.*' if mutant['file'].startswith('hardening/') else 'release_.*|stack_guard_tests'
+                everything = dict(mutant, ctest_args=f'-E "^({skipped})$" || ({STOP_SLOTS}; ctest --preset windows --rerun-failed)')
                 record = judged(worker, everything)
                 record['ctest_args'] = mutant['ctest_args'] + ', then all'
             return record
