@@ -20,7 +20,8 @@ ModuleFileName ReadModuleFileName(HMODULE module);
 
 // The directory of the executable (ExeDir) or the install root above the module that holds
 // this code (any other kind), in UTF-16, ending in one backslash; empty when it cannot be told, also when
-// the module's file name is cut or not fully qualified.
+// the module's file name is cut or not fully qualified. Short (8.3) names in the module's file
+// name are read in their long form where it fits MAX_PATH units.
 std::wstring GetAppPath(PathKind kind);
 
 // The module that holds this code, or null when the platform cannot tell.

@@ -97,6 +97,12 @@ FolderLibrary LoadLibraryFromItsFolder(const std::wstring& path, DWORD* error)
     }
     const LoaderSearchFunctions& functions = SearchFunctions();
     if (functions.Complete()) {
+        // The folder joins the search before the library's own code runs: what its DllMain
+        // loads by bare name is found beside it too, and still nowhere but there and System32.
+        const std::wstring folder = FolderOf(path);
+        if (!folder.empty()) {
+            library.folderCookie = functions.addDllDirectory(folder.c_str());
+        }
         // The library's imports come from its own folder, then System32.
         library.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     } else {
@@ -105,16 +111,16 @@ FolderLibrary LoadLibraryFromItsFolder(const std::wstring& path, DWORD* error)
         library.module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
     if (library.module == nullptr) {
+        const DWORD loadError = GetLastError();
+        // A folder whose library did not load stays out of the search.
+        if (library.folderCookie != nullptr) {
+            functions.removeDllDirectory(library.folderCookie);
+            library.folderCookie = nullptr;
+        }
         if (error != nullptr) {
-            *error = GetLastError();
+            *error = loadError;
         }
         return library;
-    }
-    if (functions.Complete()) {
-        const std::wstring folder = FolderOf(path);
-        if (!folder.empty()) {
-            library.folderCookie = functions.addDllDirectory(folder.c_str());
-        }
     }
     if (error != nullptr) {
         *error = ERROR_SUCCESS;

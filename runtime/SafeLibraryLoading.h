@@ -22,15 +22,17 @@ void RestrictLibrarySearch();
 // True where the loader has SetDefaultDllDirectories, AddDllDirectory and RemoveDllDirectory.
 bool LoaderSearchesLibraryFolders();
 
-// A library loaded from its folder, which stays in the process's search while it is loaded, so
-// that what the library loads by bare name later is found beside it too.
+// A library loaded from its folder, which is in the process's search from just before the library
+// is loaded until it is released, so that what the library loads by bare name, from its DllMain
+// or later, is found beside it too.
 struct FolderLibrary {
     HMODULE module = nullptr;
     void* folderCookie = nullptr; // AddDllDirectory's cookie; null where none was added
 };
 
 // Loads the library at a fully qualified path; any other path is refused (ERROR_BAD_PATHNAME).
-// On failure the module is null and *error, when given, holds the loader's error number.
+// On failure the module is null, the folder is out of the search again, and *error, when given,
+// holds the loader's error number.
 FolderLibrary LoadLibraryFromItsFolder(const std::wstring& path, DWORD* error);
 
 // Releases the library and takes its folder out of the search again.

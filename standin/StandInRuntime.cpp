@@ -12,7 +12,7 @@
 
 #include "standin/StandInLog.h"
 #include "standin/StandInSettings.h"
-#if defined(STANDIN_IMPORTS_HELPER) || defined(STANDIN_LOADS_HELPER)
+#if defined(STANDIN_IMPORTS_HELPER) || defined(STANDIN_LOADS_HELPER) || defined(STANDIN_LOADS_HELPER_WHILE_LOADING)
 #include "standin/StandInHelper.h"
 #endif
 
@@ -23,6 +23,9 @@ namespace {
 const char kDemoVendorCode[] = STANDIN_DEMO_VENDOR_CODE;
 
 std::map<char*, unsigned> g_liveAnswers; // answer -> its sequence number
+#ifdef STANDIN_LOADS_HELPER_WHILE_LOADING
+HMODULE g_helperLoadedWhileLoading = nullptr; // kept until the process ends
+#endif
 [[maybe_unused]] unsigned g_answerCount = 0;
 
 // By its UTF-16 name, so that a file in any folder can be read.
@@ -80,6 +83,11 @@ std::string DefaultKeyList()
     const std::string keyList = entry != nullptr ? entry() : "";
     FreeLibrary(helper);
     return keyList;
+#elif defined(STANDIN_LOADS_HELPER_WHILE_LOADING)
+    using Entry = const char* (*)();
+    const auto entry = reinterpret_cast<Entry>(
+        reinterpret_cast<void (*)()>(GetProcAddress(g_helperLoadedWhileLoading, STANDIN_HELPER_ENTRY)));
+    return entry != nullptr ? entry() : "";
 #else
     return STANDIN_DEFAULT_KEY_ID;
 #endif
@@ -240,6 +248,15 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
         Record("load");
         // Which copy was loaded, by the name the system holds for it.
         Record("loaded-from " + ModulePathOf(instance));
+#ifdef STANDIN_LOADS_HELPER_WHILE_LOADING
+        // As some runtimes do: the helper by its bare name while the runtime itself is being
+        // loaded; without it the runtime refuses to load.
+        g_helperLoadedWhileLoading = LoadLibraryA(STANDIN_HELPER_FILE);
+        if (g_helperLoadedWhileLoading == nullptr) {
+            Record("helper not found while loading error=" + std::to_string(GetLastError()));
+            return FALSE;
+        }
+#endif
     } else if (reason == DLL_PROCESS_DETACH) {
         Record(reserved == nullptr ? "unload" : "unload at-exit");
     }

@@ -52,7 +52,7 @@ struct SearchCase {
     const char* name;
     Launch launch;
     const wchar_t* number; // nullptr: the information message
-    bool runtimeLoads;
+    bool runtimeCodeRuns;  // the stand-in's DllMain ran (and may have refused)
 };
 
 void PrintTo(const SearchCase& c, std::ostream* out)
@@ -71,6 +71,11 @@ const SearchCase kSearchCases[] = {
      PlantedAround(L"liblthasp-with-helper.dll", L"product\\application\\tools\\", false), nullptr, false},
     {"helper_loaded_by_bare_name_at_query_time_is_found_beside_the_runtime",
      PlantedAround(L"liblthasp-loads-helper.dll", kUnderInstallRoot, true), kGenuineNumber, true},
+    {"helper_loaded_by_bare_name_while_the_runtime_loads_is_found_beside_it",
+     PlantedAround(L"liblthasp-loads-helper-while-loading.dll", kUnderInstallRoot, true), kGenuineNumber, true},
+    // The runtime's DllMain runs, finds no helper and refuses to load.
+    {"helper_missing_while_the_runtime_loads_is_never_taken_from_start_or_path",
+     PlantedAround(L"liblthasp-loads-helper-while-loading.dll", kUnderInstallRoot, false), nullptr, true},
     // 淺 is 9C 5C in GBK: a byte-wise search of narrow text would cut the exe's name in half.
     {"exe_name_ending_a_character_in_the_backslash_byte_finds_the_runtime_beside_it",
      InTree(L"app\\淺Keyvane.exe", L"app\\liblthasp.dll"), L"27182818", true},
@@ -98,7 +103,7 @@ TEST_P(LibrarySearch, RunsOnlyTheRuntimesOwnCode)
     const std::string log = ::testing::PrintToString(run.RuntimeLog());
     EXPECT_EQ(run.CountLog("helper planted load"), 0) << "planted code ran in the program: " << log;
     EXPECT_EQ(run.CountLog("helper planted ran"), 0) << log;
-    EXPECT_EQ(run.CountLog("load"), c.runtimeLoads ? 1 : 0) << log;
+    EXPECT_EQ(run.CountLog("load"), c.runtimeCodeRuns ? 1 : 0) << log;
     if (c.number != nullptr && std::wstring(c.number) == kGenuineNumber) {
         EXPECT_EQ(run.CountLog("helper genuine ran"), 1) << log;
     }

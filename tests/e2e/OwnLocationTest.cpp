@@ -7,6 +7,8 @@
 // it is skipped.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
@@ -39,6 +41,7 @@ struct LocationCase {
     const wchar_t* number;      // nullptr: the information message
     std::wstring loadedRuntime; // the one library the stand-in says was loaded; empty: none
     std::wstring loadedHelper;  // the one helper that was loaded; empty: none
+    DWORD loadError = 0;        // the loader's error for a loaded runtime that then refused
 };
 
 void PrintTo(const LocationCase& c, std::ostream* out)
@@ -117,7 +120,8 @@ void RunTheCompanion(const LocationCase& c)
     }
     if (!c.loadedRuntime.empty()) {
         EXPECT_EQ(report["load"]["path"], Utf8(run.Tree().Path(c.loadedRuntime))) << output;
-        EXPECT_EQ(report["load"]["loaded"], true) << output;
+        EXPECT_EQ(report["load"]["loaded"], c.loadError == 0) << output;
+        EXPECT_EQ(report["load"]["error"], c.loadError) << output;
     }
     ExpectLoaded(run, c);
 }
@@ -175,6 +179,14 @@ const LocationCase kLocationCases[] = {
      HelperPlantedBesideTheProgram(L"liblthasp-loads-helper.dll", true), kHelperNumber, kInstalledRuntime, kInstalledHelper},
     {"helper_loaded_by_bare_name_missing", 936, HelperPlantedBesideTheProgram(L"liblthasp-loads-helper.dll", false),
      nullptr, kInstalledRuntime, L""},
+    // The same from the runtime's DllMain, while it is itself being loaded; without its helper
+    // it refuses to load (ERROR_DLL_INIT_FAILED).
+    {"helper_loaded_by_bare_name_while_the_runtime_loads", 936,
+     HelperPlantedBesideTheProgram(L"liblthasp-loads-helper-while-loading.dll", true), kHelperNumber, kInstalledRuntime,
+     kInstalledHelper},
+    {"helper_loaded_by_bare_name_while_the_runtime_loads_missing", 936,
+     HelperPlantedBesideTheProgram(L"liblthasp-loads-helper-while-loading.dll", false), nullptr, kInstalledRuntime, L"",
+     ERROR_DLL_INIT_FAILED},
 };
 
 class OwnLocation : public testing::TestWithParam<LocationCase> {};
@@ -244,6 +256,26 @@ TEST(OwnLocationLongPath, CompanionLoadsTheRuntimeBesideItNotAboveIt)
         GTEST_SKIP() << "for code page 936";
     }
     RunTheCompanion(LongChinesePath(L"owndiag", L"KeyvaneDiag.exe"));
+}
+
+// Keyvane started by its short (8.3) name, by short-name.sh from the Unix side (a program that
+// CreateProcess starts is told its long name under Wine), with the runtime under the install
+// root: the name hides the application folder, whose long form is read. The script checks
+// KeyvaneDiag the same way.
+TEST(OwnLocationShortName, DialogFindsTheRuntimeUnderTheInstallRoot)
+{
+    const char* logPath = std::getenv("KEYVANE_ATTACH_LOG");
+    const char* runtime = std::getenv("KEYVANE_ATTACH_RUNTIME");
+    if (logPath == nullptr || runtime == nullptr) {
+        GTEST_SKIP() << "run by short-name.sh";
+    }
+    DWORD processId = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (processId = wintest::FindProcess(L"Keyvane.exe")) != 0; }, 20000))
+        << "Keyvane.exe does not run";
+    KeyvaneRun run(processId, wintest::Widen(logPath));
+    ExpectNumberOrMessageThenClose(run, kStandInNumber);
+    EXPECT_EQ(LinesStartingWith(run.RuntimeLog(), "loaded-from "), std::vector<std::string>{runtime})
+        << ::testing::PrintToString(run.RuntimeLog());
 }
 
 } // namespace

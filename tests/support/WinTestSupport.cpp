@@ -242,7 +242,10 @@ Process::Process(DWORD processId)
     }
 }
 
-DWORD FindProcessWithLongImagePath(const std::wstring& exeName)
+namespace {
+
+// The first running process with that file name whose full image path is at least minimumLength long.
+DWORD FindProcessWithImagePathOf(const std::wstring& exeName, DWORD minimumLength)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
@@ -261,13 +264,25 @@ DWORD FindProcessWithLongImagePath(const std::wstring& exeName)
         }
         std::wstring image(32768, L'\0');
         DWORD length = static_cast<DWORD>(image.size());
-        if (QueryFullProcessImageNameW(process, 0, image.data(), &length) && length >= MAX_PATH) {
+        if (QueryFullProcessImageNameW(process, 0, image.data(), &length) && length >= minimumLength) {
             found = entry.th32ProcessID;
         }
         CloseHandle(process);
     }
     CloseHandle(snapshot);
     return found;
+}
+
+} // namespace
+
+DWORD FindProcessWithLongImagePath(const std::wstring& exeName)
+{
+    return FindProcessWithImagePathOf(exeName, MAX_PATH);
+}
+
+DWORD FindProcess(const std::wstring& exeName)
+{
+    return FindProcessWithImagePathOf(exeName, 0);
 }
 
 std::string UnixPathOf(const std::wstring& path)

@@ -85,6 +85,8 @@ private:
 // The id of a running process with that file name whose full image path is MAX_PATH long or
 // longer; 0 when none.
 DWORD FindProcessWithLongImagePath(const std::wstring& exeName);
+// The id of a running process with that file name; 0 when none.
+DWORD FindProcess(const std::wstring& exeName);
 
 // The Unix path of a Windows path, where Wine tells it (wine_get_unix_file_name).
 std::string UnixPathOf(const std::wstring& path);

@@ -64,6 +64,26 @@ std::string Loaded(const std::wstring& module, const char* members = "111111")
 
 const char kNotLoaded[] = "0 handle=null pointer=null loaded=0 members=000000 module=";
 
+// Whether this system takes the current directory out of the library search after
+// SetDllDirectoryW(L""), as Windows documents: a helper in it, looked for by bare name from a
+// directory that holds it, must then be missing. The test process's own search is put back.
+bool EmptyDllDirectoryTakesOutTheCurrentDirectory(const TempTree& tree)
+{
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"calibrate\\lthasphelper.dll");
+    wchar_t previous[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(tree.Path(L"calibrate").c_str());
+    SetDllDirectoryW(L"");
+    const HMODULE helper = LoadLibraryExW(L"lthasphelper.dll", nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    SetDllDirectoryW(nullptr);
+    SetCurrentDirectoryW(previous);
+    if (helper == nullptr) {
+        return true;
+    }
+    FreeLibrary(helper);
+    return false;
+}
+
 TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
 {
     struct TreeCase {
@@ -95,6 +115,32 @@ TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
     }
 }
 
+// Linked into a library, the locator walks up from the library, not from the program that loaded
+// it; the executable's directory stays the program's.
+TEST(RuntimeLocator, TakesTheInstallRootFromTheModuleThatHoldsItsCode)
+{
+    struct LibraryCase {
+        const wchar_t* probe;
+        const wchar_t* library;
+        const wchar_t* installRoot; // nullptr: none
+    };
+    const LibraryCase cases[] = {
+        {L"host\\probe.exe", L"Prod\\application\\tools\\locator.dll", L"Prod"},
+        {L"Suite\\startup\\probe.exe", L"plain\\locator.dll", nullptr},
+    };
+    for (const LibraryCase& c : cases) {
+        TempTree tree(L"inlibrary");
+        const std::wstring library = tree.CopyIn(ProgramDirectory() + L"locator.dll", c.library);
+        const ProbeRun run = RunProbe(tree, c.probe, L"", L"--locator-in-library=" + library);
+        const std::wstring probe = tree.Path(c.probe);
+        EXPECT_EQ(run.values.at("current_module"), Utf8(library)) << Utf8(c.library);
+        EXPECT_EQ(run.values.at("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.library);
+        const std::string installRoot = c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "";
+        EXPECT_EQ(run.values.at("install_root"), installRoot) << Utf8(c.library);
+        EXPECT_EQ(run.values.at("other_kinds"), installRoot + "|" + installRoot) << Utf8(c.library);
+    }
+}
+
 TEST(RuntimeBinder, LoadsTheLibraryBesideTheExecutable)
 {
     TempTree tree(L"beside");
@@ -103,6 +149,18 @@ TEST(RuntimeBinder, LoadsTheLibraryBesideTheExecutable)
     EXPECT_EQ(run.values.at("load"), Loaded(library));
     EXPECT_EQ(run.values.at("second_load"), "1 same=1");
     EXPECT_EQ(Count(run.runtimeLog, "load"), 1) << "a second load touched the loader";
+}
+
+// The existence test asks only whether the entry is there: a read-only library, as on a
+// write-protected share or one that the installer marked so, is found and loaded.
+TEST(RuntimeBinder, LoadsAReadOnlyLibraryBesideTheExecutable)
+{
+    TempTree tree(L"readonly");
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
+    ASSERT_TRUE(SetFileAttributesW(library.c_str(), FILE_ATTRIBUTE_READONLY));
+    const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
+    SetFileAttributesW(library.c_str(), FILE_ATTRIBUTE_NORMAL); // so that the tree can be removed
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
 }
 
 TEST(RuntimeBinder, LoadsTheLibraryUnderTheInstallRoot)
@@ -180,6 +238,7 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
         const char* name;
         std::wstring path; // relative ones are relative to the start directory
         const char* result;
+        int runtimeCodeRuns; // the stand-in's DllMain ran (and may have refused)
     };
     TempTree tree(L"loadfrom");
     const std::wstring start = tree.MakeDirectory(L"start");
@@ -188,19 +247,96 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
     const std::wstring good = tree.CopyIn(ProgramDirectory() + kStandIn, L"lib\\liblthasp.dll");
     const std::wstring text = tree.Write(L"lib\\text\\liblthasp.dll", "not a library\r\n");
     const std::wstring lonely = tree.CopyIn(ProgramDirectory() + L"liblthasp-with-helper.dll", L"lonely\\liblthasp.dll");
+    // A runtime that will not load, beside a helper: its folder must not stay in the search.
+    const std::wstring besideAHelper = tree.Write(L"withhelper\\liblthasp.dll", "not a library\r\n");
+    tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"withhelper\\lthasphelper.dll");
+    // Its DllMain refuses when it finds no helper.
+    const std::wstring refuses =
+        tree.CopyIn(ProgramDirectory() + L"liblthasp-loads-helper-while-loading.dll", L"refuses\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
     const LoadCase cases[] = {
-        {"full_path", good, "1 error=0 handle=set"},
-        {"bare_name_in_the_start_directory", L"liblthasp.dll", "0 error=161 handle=null"},
-        {"wine_unc_form", L"UNC\\host\\share\\liblthasp.dll", "0 error=161 handle=null"},
-        {"not_a_library", text, "0 error=193 handle=null"},
-        {"its_own_library_missing", lonely, "0 error=126 handle=null"},
+        {"full_path", good, "1 error=0 handle=set", 1},
+        {"bare_name_in_the_start_directory", L"liblthasp.dll", "0 error=161 handle=null", 0},
+        {"wine_unc_form", L"UNC\\host\\share\\liblthasp.dll", "0 error=161 handle=null", 0},
+        {"not_a_library", text, "0 error=193 handle=null", 0},
+        {"not_a_library_beside_a_helper", besideAHelper, "0 error=193 handle=null", 0},
+        {"its_own_library_missing", lonely, "0 error=126 handle=null", 0},
+        {"helper_missing_while_it_loads", refuses, "0 error=1114 handle=null", 1},
     };
     for (const LoadCase& c : cases) {
         DeleteFileW(tree.Path(L"runtime-log.txt").c_str());
         const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + c.path);
         EXPECT_EQ(run.values.at("load_from").substr(0, std::strlen(c.result)), c.result) << c.name;
-        EXPECT_EQ(Count(run.runtimeLog, "load"), c.result[0] == '1' ? 1 : 0) << c.name;
+        EXPECT_EQ(Count(run.runtimeLog, "load"), c.runtimeCodeRuns) << c.name;
+        EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << c.name;
+        if (c.result[0] == '0') {
+            EXPECT_EQ(run.values.at("helper_after_failed_load"), "missing") << c.name;
+        }
     }
+}
+
+// Without the loader update the runtime's imports are looked for in its own folder instead of
+// the program's, then in the standard order, from which SetDllDirectoryW(L"") has taken the
+// current directory: a helper that is missing beside the runtime is missing, wherever copies lie.
+TEST(RuntimeBinder, WithoutTheLoaderUpdateAMissingHelperIsNeverTakenFromTheProgramsFolderOrTheStartDirectory)
+{
+    TempTree tree(L"fallback");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    const std::wstring lonely = tree.CopyIn(ProgramDirectory() + L"liblthasp-with-helper.dll", L"lonely\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
+    // Wine 8 keeps the current directory in the search after SetDllDirectoryW(L""), unlike Windows:
+    // there a copy in the start directory would load all the same, so it is planted only where
+    // the system takes the directory out (TakesTheCurrentDirectoryOutOfTheSearchAtStart sees the call).
+    const bool startDirectoryLeavesTheSearch = EmptyDllDirectoryTakesOutTheCurrentDirectory(tree);
+    if (startDirectoryLeavesTheSearch) {
+        tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    }
+    const ProbeRun run =
+        RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + lonely, L"runtime_probe_without_loader_update.exe");
+    EXPECT_EQ(run.values.at("search"), "fallback");
+    EXPECT_EQ(run.values.at("load_from").substr(0, 23), "0 error=126 handle=null");
+    EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
+    EXPECT_EQ(Count(run.runtimeLog, "load"), 0);
+    if (!startDirectoryLeavesTheSearch) {
+        std::printf("this system keeps the current directory in the library search after SetDllDirectoryW(L\"\"): "
+                    "the start directory held no copy\n");
+    }
+}
+
+// The restriction is made once, when the process starts, before any code of the program's own
+// can load a library: where the loader has SetDefaultDllDirectories it needs no
+// SetDllDirectoryW; without it, SetDllDirectoryW(L"") is called once, before main.
+TEST(RuntimeBinder, TakesTheCurrentDirectoryOutOfTheSearchAtStart)
+{
+    struct StartCase {
+        const wchar_t* probeBuild;
+        const char* calls;
+    };
+    const StartCase cases[] = {
+        {L"runtime_probe.exe", "0"},
+        {L"runtime_probe_without_loader_update.exe", "1 \"\"@start"},
+    };
+    for (const StartCase& c : cases) {
+        TempTree tree(L"atstart");
+        tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
+        const ProbeRun run = RunProbe(tree, L"bin\\probe.exe", L"", L"", c.probeBuild);
+        EXPECT_EQ(run.values.at("dll_directory_calls"), c.calls) << Utf8(c.probeBuild);
+    }
+}
+
+// A library that the program (or a library of the system's) loads by bare name before the
+// runtime is ever looked for already meets the restricted search: copies beside the program and
+// in the start directory never load.
+TEST(RuntimeBinder, ALibraryLoadedByBareNameBeforeTheRuntimeIsNeverTakenFromTheProgramsFolderOrTheStartDirectory)
+{
+    TempTree tree(L"barefirst");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--bare-load-first");
+    EXPECT_EQ(run.values.at("bare_load_first"), "missing error=126");
+    EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
 }
 
 // The runtime's helper comes from the runtime's folder, never from the start directory, both
@@ -233,6 +369,24 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
             EXPECT_EQ(run.values.at("helper_after_unload"), "missing");
         }
     }
+}
+
+// A runtime that loads its helper by bare name from its DllMain, while it is itself being
+// loaded, finds it beside itself: the runtime's folder is in the search before the load. Copies
+// beside the program and in the start directory never load.
+TEST(RuntimeBinder, FindsTheHelperThatTheRuntimeLoadsByBareNameWhileItLoads)
+{
+    TempTree tree(L"whileloading");
+    const std::wstring start = tree.MakeDirectory(L"start");
+    const std::wstring library = tree.CopyIn(ProgramDirectory() + L"liblthasp-loads-helper-while-loading.dll",
+                                             L"Prod\\application\\dlls\\x64\\liblthasp.dll");
+    tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"Prod\\application\\dlls\\x64\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
+    tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"Prod\\application\\bin\\lthasphelper.dll");
+    const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe", start);
+    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1);
+    EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
 }
 
 // The buffer holds MAX_PATH UTF-16 units with the NUL: a path of 259 units is read whole, though

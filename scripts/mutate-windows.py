@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""Mutation of the files that only the Windows build compiles (the native preset's mutation
+cannot reach them): each mutant is built with the Windows preset and judged by the Windows tests
+that cover its file, under Wine in the test slots.
+
+  scripts/mutate-windows.py run [--workers N] [--sample N] [--seed S] [--only IDS] FILE|FOLDER[:N]...
+  scripts/mutate-windows.py list [--sample N] [--seed S] FILE|FOLDER[:N]...
+  scripts/mutate-windows.py report [LOG...]
+
+The mutants are mutate.py's (KEYVANE_MUTATE, by default /work/shared/mutation/mutate.py), so the
+ids and the report are the same as the native runs'. The committed tree is cloned into
+--workdir once per worker, so the tree this is started from is never written; each worker has a
+build tree, a Wine prefix and test slots of its own (--slots each). Every worker first runs the
+tests that its mutants need unmutated, and stops when they fail. Results go to --log (JSON lines,
+one record per mutant; a run that is started again skips the mutants already there), the build
+and test output of each mutant to --logdir. Survivors that no test can tell from the original are
+listed with their reasons in tests/mutation/equivalent.txt, which the report reads.
+"""
+import argparse
+import concurrent.futures as cf
+import fnmatch
+import importlib.util
+import json
+import os
+import queue
+import random
+import re
+import subprocess
+import sys
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EQUIVALENT = os.path.join(REPO, 'tests', 'mutation', 'equivalent.txt')
+
+# The Windows tests that look at what each file does, as ctest -R patterns, first match wins: the
+# quick ones first, the slower ones only for a mutant that the quick ones pass. A mutant that they
+# all pass is run again against every Windows test before it counts as a survivor.
+LOCATOR_SLOW = 'e2e_long_executable_path|e2e_own_location|e2e_library_search'
+DIALOG_SLOW = ('e2e_dialog|e2e_accessibility|e2e_fault_matrix|e2e_framework_tests|e2e_screenshots|'
+               'e2e_font_height_at_dpi|e2e_centring_at_dpi|e2e_framework_in_code_page')
+COVERING_TESTS = [
+    ('runtime/AppPath*', 'runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name', LOCATOR_SLOW),
+    ('runtime/Utf16Text.h', 'runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name', LOCATOR_SLOW),
+    ('runtime/SafeLibraryLoading.*', 'runtime_binder_tests', 'e2e_library_search|e2e_own_location'),
+    ('runtime/*', 'runtime_binder_tests', 'e2e_library_search|e2e_own_location|e2e_fault_matrix|diag_tests'),
+    ('app/*', 'e2e_dialog|resource_tests', DIALOG_SLOW),
+    ('framework/*', 'framework_tests', DIALOG_SLOW),
+    ('hardening/*', 'pe_hardening_tests|stack_guard_tests|import_table_tests', 'e2e_dialog'),
+    ('diag/*', 'diag_tests', 'diag_on_the_display|e2e_own_location|e2e_long_executable_path'),
+    ('text/*', 'message_text_tests', 'e2e_dialog|e2e_fault_matrix|e2e_framework_in_code_page|diag_tests'),
+]
+# Built by the native preset too, whose mutation covers them: left out when a folder is named.
+NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/ProbeRecord.*', 'diag/ReasonSentence.cpp',
+                'diag/TextReport.cpp', 'diag/JsonReport.cpp', 'diag/Reports.h', 'text/GbkTextIconv.cpp']
+SOURCE_ENDINGS = ('.cpp', '.h')
+# A slow mutant (one that hangs a program until the dialog tests give up) counts as a time-out.
+TEST_TIMEOUT = 900
+
+
+def load_mutate():
+    path = os.environ.get('KEYVANE_MUTATE', '/work/shared/mutation/mutate.py')
+    spec = importlib.util.spec_from_file_location('mutate', path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def covering_tests(path):
+    """The quick and the slower tests of a file."""
+    for pattern, quick, slow in COVERING_TESTS:
+        if fnmatch.fnmatch(path, pattern):
+            return quick, slow
+    raise SystemExit(f'{path}: no Windows tests are known to cover it (COVERING_TESTS in {__file__})')
+
+
+def source_files(arguments):
+    files = []
+    for argument in arguments:
+        full = os.path.join(REPO, argument)
+        if os.path.isdir(full):
+            for folder, _, names in sorted(os.walk(full)):
+                for name in sorted(names):
+                    path = os.path.relpath(os.path.join(folder, name), REPO)
+                    if name.endswith(SOURCE_ENDINGS) and not any(fnmatch.fnmatch(path, p) for p in NATIVE_FILES):
+                        files.append(path)
+        elif os.path.isfile(full):
+            files.append(argument)
+        else:
+            raise SystemExit(f'{argument}: no such file or folder')
+    return files
+
+
+def selected_mutants(mutate, arguments, sample, seed):
+    """The mutants of each FILE|FOLDER argument; FOLDER:N takes a sample of N of its mutants
+    (--sample N one of N out of all of them)."""
+    mutants = []
+    for argument in arguments:
+        name, _, count = argument.partition(':')
+        mutants += mutants_of(mutate, source_files([name]), int(count or 0), seed)
+    if sample and sample < len(mutants):
+        chosen = set(m['id'] for m in random.Random(seed).sample(mutants, sample))
+        mutants = [m for m in mutants if m['id'] in chosen]
+    return mutants
+
+
+def mutants_of(mutate, files, sample, seed):
+    mutants = []
+    for path in files:
+        tests = covering_tests(path)
+        for index, mutant in enumerate(mutate.generate(path, REPO)):
+            mutant['id'] = re.sub(r'\W', '_', path) + f'_{index:03d}'
+            mutant['ctest_args'] = (f'{NOT_RELEASE} --stop-on-failure -R "^({tests[0]})" && '
+                                    f'ctest --preset windows {NOT_RELEASE} --stop-on-failure -R "^({tests[1]})"')
+            mutant['timeout'] = TEST_TIMEOUT
+            mutants.append(mutant)
+    if sample and sample < len(mutants):
+        chosen = set(m['id'] for m in random.Random(seed).sample(mutants, sample))
+        mutants = [m for m in mutants if m['id'] in chosen]
+    return mutants
+
+
+# The release tests check packaging, signing and the vendor code's fingerprint, each with release
+# builds of their own (the reproducible build twice over), not what a mutant changes: left out.
+NOT_RELEASE = '-E "^release_"'
+STOP_SLOTS = ('scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1; '
+              'scripts/test-display.sh stop build/windows/test-display >/dev/null 2>&1')
+
+
+def use_windows_tests(mutate):
+    """mutate.py's Windows test command, which also ends the slots and the display that a run
+    stopped at its first failure leaves behind (its fixtures' clean-up never runs then)."""
+    windows = mutate.PRESETS['windows']
+    windows['test'] = 'ctest --preset windows {ctest_args}; status=$?; ' + STOP_SLOTS + '; exit $status'
+    windows['test_timeout'] = TEST_TIMEOUT
+
+
+def run(command, cwd, env=None):
+    subprocess.run(command, shell=True, cwd=cwd, env=env, check=True)
+
+
+def prepare_worker(mutate, worker, slots, tests, env):
+    """A clone of the committed tree, built, with the given tests green before any mutant."""
+    if not os.path.isdir(worker):
+        run(f'git clone -q "{REPO}" "{worker}"', None)
+    run('git checkout -q -- . && git clean -qfd -e build', worker)
+    run(f'git fetch -q "{REPO}" HEAD && git checkout -q --detach FETCH_HEAD', worker)
+    run(f'cmake --preset windows -DKEYVANE_WINE_SLOTS={slots} > /dev/null', worker, env)
+    run(mutate.PRESETS['windows']['build'] + ' > /dev/null', worker, env)
+    command = mutate.PRESETS['windows']['test'].format(ctest_args=f'{NOT_RELEASE} -R "^({tests})"')
+    status, output, _, timed_out = mutate.run_with_group_kill(command, worker, TEST_TIMEOUT, env)
+    with open(os.path.join(worker, 'baseline-test.log'), 'w') as log:
+        log.write(output)
+    if timed_out or status != 0:
+        raise SystemExit(f'the unmutated tests fail in {worker}: see {worker}/baseline-test.log')
+
+
+def command_list(args):
+    for m in selected_mutants(load_mutate(), args.files, args.sample, args.seed):
+        print(f'{m["id"]}\t{m["file"]}:{m["line"]}\t{m["op"]}\t{m["desc"]}')
+
+
+def command_run(args):
+    mutate = load_mutate()
+    use_windows_tests(mutate)
+    mutants = selected_mutants(mutate, args.files, args.sample, args.seed)
+    if args.only:
+        wanted = set(args.only.split(','))
+        mutants = [m for m in mutants if m['id'] in wanted]
+    done = set()
+    if os.path.exists(args.log):
+        with open(args.log) as log:
+            done = {json.loads(line)['id'] for line in log if line.strip()}
+    todo = [m for m in mutants if m['id'] not in done]
+    print(f'{len(mutants)} mutants, {len(todo)} to run, {args.workers} worker(s)', flush=True)
+    if not todo:
+        return
+    os.makedirs(args.logdir, exist_ok=True)
+    env = dict(os.environ)
+    env.pop('DISPLAY', None)  # each worker's tests start a private display and slots of their own
+    tests = '|'.join(sorted({'|'.join(covering_tests(m['file'])) for m in todo}))
+    workers = [os.path.join(os.path.abspath(args.workdir), f'w{k}') for k in range(args.workers)]
+    with cf.ThreadPoolExecutor(len(workers)) as pool:
+        list(pool.map(lambda w: prepare_worker(mutate, w, args.slots, tests, env), workers))
+    print('the unmutated tests pass in every worker', flush=True)
+    free = queue.Queue()
+    for worker in workers:
+        free.put(worker)
+
+    def judged(worker, mutant):
+        """mutate.py's run of one mutant, again when no test was seen to fail: the run was ended
+        from outside (a ctest that is killed prints no summary), which says nothing of the mutant."""
+        for _ in range(3):
+            record = mutate.run_one(worker, mutant, 'windows', args.logdir, env)
+            if record['status'] != 'killed' or not record['killed_by'][0].startswith('(no test name)'):
+                break
+        return record
+
+    def task(mutant):
+        worker = free.get()
+        try:
+            record = judged(worker, mutant)
+            if record['status'] == 'survived':
+                # Against every Windows test before it counts. A test outside the file's own that
+                # fails once and passes when it runs again failed for its own reasons: it does not
+                # kill the mutant. Nor does the stack guard's test outside hardening/: under a heavy
+                # load Wine gives two programs started at once the same guard, whatever the code.
+                skipped = 'release_.*' if mutant['file'].startswith('hardening/') else 'release_.*|stack_guard_tests'
+                everything = dict(mutant, ctest_args=f'-E "^({skipped})$" || ({STOP_SLOTS}; ctest --preset windows --rerun-failed)')
+                record = judged(worker, everything)
+                record['ctest_args'] = mutant['ctest_args'] + ', then all'
+            return record
+        finally:
+            free.put(worker)
+
+    with open(args.log, 'a') as log, cf.ThreadPoolExecutor(len(workers)) as pool:
+        for record in pool.map(task, todo):
+            log.write(json.dumps(record, ensure_ascii=False) + '\n')
+            log.flush()
+            print(f'{record["status"]:13s} {record["id"]} {record["file"]}:{record["line"]} {record["desc"]}', flush=True)
+
+
+def command_report(args):
+    mutate = load_mutate()
+    report = argparse.Namespace(logs=args.logs, equivalent=EQUIVALENT if os.path.exists(EQUIVALENT) else None)
+    mutate.cmd_report(report)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest='command', required=True)
+    default_log = os.path.join(REPO, 'build', 'mutation-windows', 'mutants.jsonl')
+    for name in ('run', 'list'):
+        p = commands.add_parser(name)
+        p.add_argument('--sample', type=int, default=0, help='run only this many of the mutants, chosen by --seed')
+        p.add_argument('--seed', type=int, default=23)
+        p.add_argument('files', nargs='+')
+        if name == 'run':
+            p.add_argument('--workers', type=int, default=3)
+            p.add_argument('--slots', type=int, default=2, help='test slots (display and prefix) per worker')
+            p.add_argument('--workdir', default=os.path.join(REPO, 'build', 'mutation-windows', 'workers'))
+            p.add_argument('--log', default=default_log)
+            p.add_argument('--logdir', default=os.path.join(REPO, 'build', 'mutation-windows', 'logs'))
+            p.add_argument('--only', help='comma-separated mutant ids')
+    commands.choices['run'].set_defaults(fn=command_run)
+    commands.choices['list'].set_defaults(fn=command_list)
+    p = commands.add_parser('report')
+    p.add_argument('logs', nargs='*', default=[default_log])
+    p.set_defaults(fn=command_report)
+    args = parser.parse_args()
+    args.fn(args)
+
+
+if __name__ == '__main__':
+    main()
