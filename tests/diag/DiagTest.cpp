@@ -335,7 +335,7 @@ TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
     const std::string output = run.StandardOutput();
     EXPECT_NE(output.find("退出码：" + std::to_string(c.exitCode) + "\r\n"), std::string::npos) << output;
     EXPECT_NE(output.find("  已查询：是，但查询没有返回\r\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("  对话框显示：无（对话框会随运行库崩溃或停止响应）\r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）\r\n"), std::string::npos) << output;
     if (c.crashed) {
         EXPECT_NE(output.find("  运行库子进程：崩溃，异常 0xC0000005，步骤：query\r\n"), std::string::npos) << output;
         EXPECT_NE(output.find("\\liblthasp.dll\r\n"), std::string::npos) << "the module: " << output;
@@ -430,7 +430,16 @@ const OptionCase kOptionCases[] = {
     {"help", L"--help", 0, false, kUsageLine},
     {"unknown_option", L"--bogus", 64, true, "未知选项：--bogus\r\n"},
     {"unknown_behind_json", L"--json -v", 64, true, "未知选项：-v\r\n"},
-    {"windows_style_option", L"/?", 64, true, "未知选项：/?\r\n"},
+    {"help_as_windows_writes_it", L"/?", 0, false, kUsageLine},
+    {"help_short", L"-h", 0, false, kUsageLine},
+    {"help_with_json", L"--json -?", 0, false, kUsageLine},
+    {"internal_option_of_handle_0", L"--runtime-process=0", 64, true, "未知选项：--runtime-process=0\r\n"},
+    {"internal_option_of_handle_4", L"--runtime-process=4", 64, true, "未知选项：--runtime-process=4\r\n"},
+    {"internal_option_of_a_huge_handle", L"--runtime-process=18446744073709551615", 64, true,
+     "未知选项：--runtime-process=18446744073709551615\r\n"},
+    {"internal_option_past_64_bits", L"--runtime-process=99999999999999999999999", 64, true,
+     "未知选项：--runtime-process=99999999999999999999999\r\n"},
+    {"internal_option_after_help", L"--help --runtime-process=8", 64, true, "未知选项：--runtime-process=8\r\n"},
     {"timeout_without_seconds", L"--timeout", 64, true, "未知选项：--timeout \r\n"},
     {"timeout_of_no_time", L"--json --timeout 0", 64, true, "未知选项：--timeout 0\r\n"},
 };

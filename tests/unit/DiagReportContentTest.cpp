@@ -14,19 +14,21 @@ using Json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
 const char kExe[] = "C:\\岚拓\\KeyvaneDiag.exe";
+const char kDialog[] = "C:\\岚拓\\Keyvane.exe";
 const char kBeside[] = "C:\\岚拓\\liblthasp.dll";
 const char kUnderRoot[] = "C:\\岚拓根\\application\\dlls\\x64\\liblthasp.dll";
 
 DiagnosisFacts Loaded(KeyQueryOutcome query)
 {
     DiagnosisFacts facts;
-    facts.executable = {kExe, false, true, 936};
+    facts.executable = {kExe, false, true, 936, kDialog};
     facts.besideExecutable = {kBeside, true, true};
     facts.underInstallRoot = {kUnderRoot, true, false};
     facts.runtimeProcess.needed = true;
     facts.runtimeProcess.started = true;
     facts.runtimeProcess.timeoutSeconds = 30;
     facts.runtimeProcess.step = "unload"; // the last step a run to its end begins
+    facts.runtimeProcess.exited = true;
     facts.load = {kBeside, true, true, 0, ""};
     for (const char* name : kKeyRuntimeEntryPointNames) {
         facts.entryPoints.push_back({name, true});
@@ -68,7 +70,7 @@ DiagnosisFacts NotLoaded(std::string chosen, bool chosenExists, unsigned long er
 DiagnosisFacts PathUnreadable()
 {
     DiagnosisFacts facts = NotLoaded("", false, 0, "");
-    facts.executable = {"C:\\长", true, false, 1252};
+    facts.executable = {"C:\\长", true, false, 1252, ""};
     facts.besideExecutable = {};
     facts.underInstallRoot = {};
     return facts;
@@ -77,7 +79,7 @@ DiagnosisFacts PathUnreadable()
 DiagnosisFacts PathWith(bool cut, bool fullyQualified, std::string path)
 {
     DiagnosisFacts facts = PathUnreadable();
-    facts.executable = {std::move(path), cut, fullyQualified, 936};
+    facts.executable = {std::move(path), cut, fullyQualified, 936, ""};
     return facts;
 }
 
@@ -104,9 +106,12 @@ DiagnosisFacts Missing(std::size_t entry)
     return facts;
 }
 
-// Loaded unless it stopped in the load or before any step.
+// Loaded unless it stopped in the load or before any step; in the unload, after one key answered.
 DiagnosisFacts StoppedIn(const std::string& step)
 {
+    if (step == "unload") {
+        return Loaded(Answered({4242}));
+    }
     return step == "load" || step.empty() ? NotLoaded(kBeside, true, 0, "") : Loaded({});
 }
 
@@ -118,6 +123,7 @@ DiagnosisFacts CrashedIn(const char* step, unsigned long code, std::string modul
     }
     facts.runtimeProcess.crashed = true;
     facts.runtimeProcess.exceptionCode = code;
+    facts.runtimeProcess.exitCode = code;
     facts.runtimeProcess.exceptionModule = std::move(module);
     facts.runtimeProcess.step = step;
     return facts;
@@ -130,6 +136,7 @@ DiagnosisFacts HungIn(const char* step, unsigned seconds)
         facts.query.asked = true;
     }
     facts.runtimeProcess.timedOut = true;
+    facts.runtimeProcess.exited = false;
     facts.runtimeProcess.timeoutSeconds = seconds;
     facts.runtimeProcess.step = step;
     return facts;
@@ -139,6 +146,7 @@ DiagnosisFacts NotStarted(unsigned long error)
 {
     DiagnosisFacts facts = NotLoaded(kBeside, true, 0, "");
     facts.runtimeProcess.started = false;
+    facts.runtimeProcess.exited = false;
     facts.runtimeProcess.startError = error;
     return facts;
 }
@@ -171,8 +179,8 @@ const ReasonCase kReasonCases[] = {
     {"three_keys", Loaded(Answered({1, 2, 3})), {"报告了 3 个标识号"}, {}},
     {"same_key_twice", Loaded(Answered({111, 111})), {"同一只密钥（编号 111）报告了 2 次", "当作多只密钥"}, {"个标识号"}},
     {"same_key_three_times", Loaded(Answered({9, 9, 9})), {"同一只密钥（编号 9）报告了 3 次"}, {}},
-    {"path_unreadable", PathUnreadable(), {"程序自身的路径超过 259 个字符，被截断"}, {"不是完整路径", "安装目录", "都没有"}},
-    {"path_cut_only", PathWith(true, true, "C:\\长"), {"程序自身的路径超过 259 个字符，被截断"}, {"不是完整路径", "安装目录"}},
+    {"path_unreadable", PathUnreadable(), {"Keyvane.exe 的路径超过 259 个字符", "被截断"}, {"不是完整路径", "安装目录", "都没有"}},
+    {"path_cut_only", PathWith(true, true, "C:\\长"), {"Keyvane.exe 的路径超过 259 个字符", "被截断"}, {"不是完整路径", "安装目录"}},
     {"path_not_fully_qualified_only", PathWith(false, false, "UNC\\s\\x.exe"), {"程序自身的路径不是完整路径"}, {"被截断", "安装目录"}},
     {"path_empty_only", PathWith(false, true, ""), {"程序自身的路径不是完整路径"}, {"被截断", "安装目录"}},
     {"no_install_root", NoInstallRoot(), {"程序旁边没有 liblthasp.dll", "也不在安装目录"}, {"被截断", "不是完整路径"}},
@@ -188,7 +196,7 @@ const ReasonCase kReasonCases[] = {
      {"运行库在查询时崩溃（异常 0xC0000005，发生在 C:\\岚拓\\liblthasp.dll）", "对话框会随之崩溃"}, {"无法确定"}},
     {"crash_in_the_load_module_unknown", CrashedIn("load", 0xC0000094, ""),
      {"运行库在加载时崩溃（异常 0xC0000094，无法确定发生在哪个模块）"}, {}},
-    {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside), {"在卸载时崩溃（异常 0x80000003"}, {}},
+    {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside), {"恰好一只密钥", "编号 4242。"}, {"崩溃"}},
     {"hang_in_the_query", HungIn("query", 2), {"运行库在查询时超过 2 秒没有返回", "不响应", "一直等待"}, {"崩溃"}},
     {"hang_in_the_load", HungIn("load", 45), {"运行库在加载时超过 45 秒没有返回"}, {}},
     {"crash_before_any_step", CrashedIn("", 1, ""), {"运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）"}, {"时崩溃"}},
@@ -239,7 +247,7 @@ Lines Join(std::initializer_list<Lines> blocks)
     return all;
 }
 
-const Lines kProgramBlock = {"程序", "  路径：C:\\岚拓\\KeyvaneDiag.exe", "  路径被截断：否", "  完整路径：是", "  ANSI 代码页：936"};
+const Lines kProgramBlock = {"程序", "  路径：C:\\岚拓\\KeyvaneDiag.exe", "  Keyvane.exe 的路径：C:\\岚拓\\Keyvane.exe", "  路径被截断：否", "  完整路径：是", "  ANSI 代码页：936"};
 const Lines kBothCandidates = {"运行库（按对话框的查找顺序）", "  1. 程序旁边：C:\\岚拓\\liblthasp.dll", "     存在：是，对话框采用：是",
                                "  2. 安装根目录下：C:\\岚拓根\\application\\dlls\\x64\\liblthasp.dll", "     存在：是，对话框采用：否"};
 const Lines kAllBound = {"入口点",
@@ -296,11 +304,11 @@ const TextCase kTextCases[] = {
             "位）ba7816bf 与贵公司的供应商代码比较。对话框显示提示信息。",
             "  退出码：1"}})},
     {"path_cut_and_not_fully_qualified", PathUnreadable(),
-     Join({{"程序", "  路径：C:\\长", "  路径被截断：是", "  完整路径：否", "  ANSI 代码页：1252"},
+     Join({{"程序", "  路径：C:\\长", "  Keyvane.exe 的路径：（无法确定）", "  路径被截断：是", "  完整路径：否", "  ANSI 代码页：1252"},
            {"运行库（按对话框的查找顺序）", "  1. 程序旁边：（无法确定）", "     存在：否，对话框采用：否", "  2. 安装根目录下：（无法确定）",
             "     存在：否，对话框采用：否", "  加载：未尝试（没有可用的路径）"},
            kNoEntries, kNotAsked, kVendorCode,
-           {"结论", kMessage, "  原因：程序自身的路径超过 259 个字符，被截断，因此无法确定运行库的位置，对话框显示提示信息。",
+           {"结论", kMessage, "  原因：同一文件夹中 Keyvane.exe 的路径超过 259 个字符，对话框读到的路径被截断，因此无法确定运行库的位置，对话框显示提示信息。",
             "  退出码：3"}})},
     {"refused_by_the_loader", NotLoaded(kBeside, true, 193, "C:\\岚拓\\liblthasp.dll 不是有效的 Win32 应用程序。"),
      Join({kProgramBlock,
@@ -321,7 +329,7 @@ const TextCase kTextCases[] = {
            WithLoad(kBothCandidates, kLoadedLine,
                     {"  运行库子进程：崩溃，异常 0xC0000005，步骤：query", "  崩溃所在模块：C:\\岚拓\\liblthasp.dll"}),
            kAllBound, {"查询", "  已查询：是，但查询没有返回"}, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）",
             "  原因：运行库在查询时崩溃（异常 0xC0000005，发生在 C:\\岚拓\\liblthasp.dll）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
             "请换用正确版本的运行库，并把本报告发给技术支持。",
             "  退出码：5"}})},
@@ -329,7 +337,7 @@ const TextCase kTextCases[] = {
      Join({kProgramBlock,
            WithLoad(kBothCandidates, "  加载：未完成，C:\\岚拓\\liblthasp.dll", {"  运行库子进程：2 秒内没有结束（不响应），步骤：load"}),
            kNoEntries, kNotAsked, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）",
             "  原因：运行库在加载时超过 2 秒没有返回：它不响应（例如 USB 设备停滞），对话框会一直等待，什么也不显示。请拔下密钥再插上，或重新启动计算机后再试。",
             "  退出码：6"}})},
     {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside),
@@ -337,17 +345,19 @@ const TextCase kTextCases[] = {
            WithLoad(kBothCandidates, kLoadedLine,
                     {"  运行库子进程：崩溃，异常 0x80000003，步骤：unload", "  崩溃所在模块：C:\\岚拓\\liblthasp.dll"}),
            kAllBound,
-           {"查询", "  已查询：否"}, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
-            "  原因：运行库在卸载时崩溃（异常 0x80000003，发生在 C:\\岚拓\\liblthasp.dll）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
-            "请换用正确版本的运行库，并把本报告发给技术支持。",
-            "  退出码：5"}})},
+           {"查询", "  已查询：是", "  返回状态：0", "  收到应答：是", "  应答长度：100 字节", "  密钥片段数：1", "  标识号个数：1",
+            "  标识号 1：4242（0x00001092）"},
+           kVendorCode,
+           {"结论", "  对话框显示：编号 4242", "  原因：运行库报告了恰好一只密钥，对话框显示它的编号 4242。",
+            "  关闭时：对话框关闭时才卸载运行库，而运行库在卸载时崩溃（异常 0x80000003，发生在 C:\\岚拓\\liblthasp.dll）：对话框显示上述内容，"
+            "关闭时会随之崩溃。请换用正确版本的运行库，并把本报告发给技术支持。",
+            "  退出码：0"}})},
     {"crash_before_any_step", CrashedIn("", 1, ""),
      Join({kProgramBlock,
            WithLoad(kBothCandidates, "  加载：未完成，C:\\岚拓\\liblthasp.dll",
                     {"  运行库子进程：崩溃，异常 0x00000001，步骤：（未知）", "  崩溃所在模块：（无法确定）"}),
            kNoEntries, kNotAsked, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）",
             "  原因：运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
             "请换用正确版本的运行库，并把本报告发给技术支持。",
             "  退出码：5"}})},
@@ -496,24 +506,29 @@ void PrintTo(const ProcessCase& c, std::ostream* os)
 
 const ProcessCase kProcessCases[] = {
     {"ran_to_its_end", Loaded(Answered({5})), "oneKey", "number", 0,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"crashed", false}, {"exceptionCode", nullptr},
-      {"exceptionModule", nullptr}, {"timedOut", false}, {"interruptedStep", nullptr}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
+      {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", 0},
+      {"interruptedStep", nullptr}, {"recordCut", false}},
      0},
     {"crashed_in_the_query", CrashedIn("query", 0xC0000005, kBeside), "runtimeCrashed", "nothing", 5,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"crashed", true}, {"exceptionCode", "0xC0000005"},
-      {"exceptionModule", kBeside}, {"timedOut", false}, {"interruptedStep", "query"}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
+      {"exceptionCode", "0xC0000005"}, {"exceptionModule", kBeside}, {"endedByRuntime", false}, {"exitCode", 0xC0000005u},
+      {"interruptedStep", "query"}, {"recordCut", false}},
      nullptr},
     {"crashed_module_unknown", CrashedIn("load", 0xC00000FD, ""), "runtimeCrashed", "nothing", 5,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"crashed", true}, {"exceptionCode", "0xC00000FD"},
-      {"exceptionModule", nullptr}, {"timedOut", false}, {"interruptedStep", "load"}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
+      {"exceptionCode", "0xC00000FD"}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", 0xC00000FDu},
+      {"interruptedStep", "load"}, {"recordCut", false}},
      nullptr},
     {"hung_in_the_query", HungIn("query", 3), "runtimeNotAnswering", "nothing", 6,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 3}, {"crashed", false}, {"exceptionCode", nullptr},
-      {"exceptionModule", nullptr}, {"timedOut", true}, {"interruptedStep", "query"}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 3}, {"timedOut", true}, {"crashed", false},
+      {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", nullptr},
+      {"interruptedStep", "query"}, {"recordCut", false}},
      nullptr},
     {"not_started", NotStarted(2), "probeNotStarted", "unknown", 71,
-     {{"started", false}, {"startError", 2}, {"timeoutSeconds", 30}, {"crashed", false}, {"exceptionCode", nullptr},
-      {"exceptionModule", nullptr}, {"timedOut", false}, {"interruptedStep", nullptr}},
+     {{"started", false}, {"startError", 2}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
+      {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", nullptr},
+      {"interruptedStep", nullptr}, {"recordCut", false}},
      nullptr},
 };
 

@@ -1,11 +1,35 @@
-// The record that the runtime's own process hands back: what it wrote arrives, also when it
-// stopped half-way.
+// The record that the runtime process hands back: what it wrote arrives, also when it stopped
+// half-way.
 #include <gtest/gtest.h>
 
-#include "diag/ProbeRecord.h"
+#include "diag/RuntimeProcessRecord.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
+
+// The record's lines as text, as the channel holds them.
+namespace rec {
+std::string StepBegun(const char* step)
+{
+    return runtime_process_record::StepBegun(step).text;
+}
+std::string LoadEnded(bool loaded, unsigned long error, const std::vector<EntryPointFacts>& entries)
+{
+    return runtime_process_record::LoadEnded(loaded, error, entries).text;
+}
+std::string QueryEnded(const KeyQueryOutcome& query)
+{
+    return runtime_process_record::QueryEnded(query).text;
+}
+std::string Finished()
+{
+    return runtime_process_record::Finished().text;
+}
+std::string Crashed(unsigned long code, const std::string& module)
+{
+    return runtime_process_record::Crashed(code, module).text;
+}
+} // namespace rec
 
 std::vector<EntryPointFacts> SixWithout(const std::string& missing)
 {
@@ -28,12 +52,12 @@ KeyQueryOutcome TwoKeys()
     return query;
 }
 
-TEST(ProbeRecord, ARunToItsEndComesBackWhole)
+TEST(RuntimeProcessRecord, ARunToItsEndComesBackWhole)
 {
-    const std::string text = probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, SixWithout("hasp_read")) +
-                             probe_record::StepBegun("query") + probe_record::QueryEnded(TwoKeys()) +
-                             probe_record::StepBegun("unload") + probe_record::Finished();
-    const ProbeRecord record = ParseProbeRecord(text);
+    const std::string text = rec::StepBegun("load") + rec::LoadEnded(true, 0, SixWithout("hasp_read")) +
+                             rec::StepBegun("query") + rec::QueryEnded(TwoKeys()) +
+                             rec::StepBegun("unload") + rec::Finished();
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(text);
     EXPECT_TRUE(record.finished);
     EXPECT_EQ(record.step, "unload");
     EXPECT_TRUE(record.loadEnded);
@@ -54,9 +78,9 @@ TEST(ProbeRecord, ARunToItsEndComesBackWhole)
     EXPECT_FALSE(record.crashed);
 }
 
-TEST(ProbeRecord, ARefusedLoadKeepsItsErrorNumber)
+TEST(RuntimeProcessRecord, ARefusedLoadKeepsItsErrorNumber)
 {
-    const ProbeRecord record = ParseProbeRecord(probe_record::StepBegun("load") + probe_record::LoadEnded(false, 193, {}));
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(rec::StepBegun("load") + rec::LoadEnded(false, 193, {}));
     EXPECT_TRUE(record.loadEnded);
     EXPECT_FALSE(record.loaded);
     EXPECT_EQ(record.loadError, 193u);
@@ -65,12 +89,12 @@ TEST(ProbeRecord, ARefusedLoadKeepsItsErrorNumber)
     EXPECT_FALSE(record.finished);
 }
 
-TEST(ProbeRecord, ACrashNamesItsCodeItsModuleAndTheStepUnderWay)
+TEST(RuntimeProcessRecord, ACrashNamesItsCodeItsModuleAndTheStepUnderWay)
 {
-    const std::string text = probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, SixWithout("")) +
-                             probe_record::StepBegun("query") +
-                             probe_record::Crashed(0xC0000005, "C:\\a b\\岚拓\\liblthasp.dll");
-    const ProbeRecord record = ParseProbeRecord(text);
+    const std::string text = rec::StepBegun("load") + rec::LoadEnded(true, 0, SixWithout("")) +
+                             rec::StepBegun("query") +
+                             rec::Crashed(0xC0000005, "C:\\a b\\岚拓\\liblthasp.dll");
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(text);
     EXPECT_TRUE(record.crashed);
     EXPECT_EQ(record.exceptionCode, 0xC0000005u);
     EXPECT_EQ(record.exceptionModule, "C:\\a b\\岚拓\\liblthasp.dll");
@@ -79,43 +103,43 @@ TEST(ProbeRecord, ACrashNamesItsCodeItsModuleAndTheStepUnderWay)
     EXPECT_FALSE(record.finished);
 }
 
-TEST(ProbeRecord, ACrashInAnUnknownModuleHasNoModule)
+TEST(RuntimeProcessRecord, ACrashInAnUnknownModuleHasNoModule)
 {
-    const ProbeRecord record = ParseProbeRecord(probe_record::Crashed(0xC00000FD, ""));
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(rec::Crashed(0xC00000FD, ""));
     EXPECT_TRUE(record.crashed);
     EXPECT_EQ(record.exceptionCode, 0xC00000FDu);
     EXPECT_EQ(record.exceptionModule, "");
 }
 
-TEST(ProbeRecord, ALineNotYetWrittenInFullIsLeftOut)
+TEST(RuntimeProcessRecord, ALineNotYetWrittenInFullIsLeftOut)
 {
-    const std::string whole = probe_record::StepBegun("query") + probe_record::QueryEnded(TwoKeys());
-    const ProbeRecord record = ParseProbeRecord(whole.substr(0, whole.size() - 1));
+    const std::string whole = rec::StepBegun("query") + rec::QueryEnded(TwoKeys());
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(whole.substr(0, whole.size() - 1));
     EXPECT_EQ(record.step, "query");
     EXPECT_TRUE(record.queryEnded);
     EXPECT_EQ(record.query.keyIds, (KeyIdList{222})) << "the cut last line counts for nothing";
 }
 
-TEST(ProbeRecord, ALineBreakInsideAPathCannotMakeAFactOfItsOwn)
+TEST(RuntimeProcessRecord, ALineBreakInsideAPathCannotMakeAFactOfItsOwn)
 {
-    const ProbeRecord record = ParseProbeRecord(probe_record::Crashed(1, "C:\\x\nfinished\n"));
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(rec::Crashed(1, "C:\\x\nfinished\n"));
     EXPECT_FALSE(record.finished);
     EXPECT_EQ(record.exceptionModule, "C:\\x finished ");
 }
 
-TEST(ProbeRecord, NothingWrittenIsNothingDone)
+TEST(RuntimeProcessRecord, NothingWrittenIsNothingDone)
 {
-    const ProbeRecord record = ParseProbeRecord("");
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord("");
     EXPECT_EQ(record.step, "");
     EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed);
-    EXPECT_FALSE(ParseProbeRecord("bogus 1 2\nload").loadEnded);
+    EXPECT_FALSE(ParseRuntimeProcessRecord("bogus 1 2\nload").loadEnded);
 }
 
 // Lines of kinds it does not know, before and behind the known ones in any order, count for nothing.
-TEST(ProbeRecord, UnknownLinesAreSkipped)
+TEST(RuntimeProcessRecord, UnknownLinesAreSkipped)
 {
     for (const char* kind : {"bogus", "aaa", "warning", "zzz", "loads", "stepx"}) {
-        const ProbeRecord record = ParseProbeRecord(std::string(kind) + " query 1 1 1 1 1\n");
+        const RuntimeProcessRecord record = ParseRuntimeProcessRecord(std::string(kind) + " query 1 1 1 1 1\n");
         EXPECT_EQ(record.step, "") << kind;
         EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed) << kind;
         EXPECT_TRUE(record.entryPoints.empty()) << kind;
@@ -123,10 +147,10 @@ TEST(ProbeRecord, UnknownLinesAreSkipped)
     }
 }
 
-TEST(ProbeRecord, AQueryNotAskedComesBackNotAsked)
+TEST(RuntimeProcessRecord, AQueryNotAskedComesBackNotAsked)
 {
-    const ProbeRecord record = ParseProbeRecord(probe_record::LoadEnded(true, 0, SixWithout("hasp_get_info")) +
-                                                probe_record::QueryEnded(KeyQueryOutcome()));
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(rec::LoadEnded(true, 0, SixWithout("hasp_get_info")) +
+                                                rec::QueryEnded(KeyQueryOutcome()));
     EXPECT_TRUE(record.queryEnded);
     EXPECT_FALSE(record.query.asked);
     EXPECT_FALSE(record.query.answered);
@@ -139,27 +163,27 @@ TEST(ProbeRecord, AQueryNotAskedComesBackNotAsked)
 }
 
 // A line cut behind its kind: the missing words read as empty, never past the line's end.
-TEST(ProbeRecord, ALineWithoutItsWordsLeavesThemEmpty)
+TEST(RuntimeProcessRecord, ALineWithoutItsWordsLeavesThemEmpty)
 {
-    EXPECT_EQ(ParseProbeRecord("step\n").step, "");
-    const ProbeRecord load = ParseProbeRecord("load\n");
+    EXPECT_EQ(ParseRuntimeProcessRecord("step\n").step, "");
+    const RuntimeProcessRecord load = ParseRuntimeProcessRecord("load\n");
     EXPECT_TRUE(load.loadEnded);
     EXPECT_FALSE(load.loaded);
     EXPECT_EQ(load.loadError, 0u);
-    const ProbeRecord query = ParseProbeRecord("query 1\n");
+    const RuntimeProcessRecord query = ParseRuntimeProcessRecord("query 1\n");
     EXPECT_TRUE(query.queryEnded);
     EXPECT_TRUE(query.query.asked);
     EXPECT_EQ(query.query.status, 0u);
     EXPECT_FALSE(query.query.answered);
-    const ProbeRecord entry = ParseProbeRecord("entry hasp_free\n");
+    const RuntimeProcessRecord entry = ParseRuntimeProcessRecord("entry hasp_free\n");
     ASSERT_EQ(entry.entryPoints.size(), 1u);
     EXPECT_EQ(entry.entryPoints[0].name, "hasp_free");
     EXPECT_FALSE(entry.entryPoints[0].bound);
 }
 
-TEST(ProbeRecord, ACrashLineWithoutItsModulePartHasNoModule)
+TEST(RuntimeProcessRecord, ACrashLineWithoutItsModulePartHasNoModule)
 {
-    const ProbeRecord record = ParseProbeRecord("crash 5\n");
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord("crash 5\n");
     EXPECT_TRUE(record.crashed);
     EXPECT_EQ(record.exceptionCode, 5u);
     EXPECT_EQ(record.exceptionModule, "");
@@ -201,15 +225,15 @@ KeyQueryOutcome OneKey()
 
 const TakeCase kTakeCases[] = {
     {"nothing_written", "", false, 0, 0, false, false, {}},
-    {"crashed_in_the_load", probe_record::StepBegun("load"), false, 0, 0, false, false, {}},
-    {"refused_load", probe_record::StepBegun("load") + probe_record::LoadEnded(false, 126, kSix), false, 126, 0, false, false, {}},
+    {"crashed_in_the_load", rec::StepBegun("load"), false, 0, 0, false, false, {}},
+    {"refused_load", rec::StepBegun("load") + rec::LoadEnded(false, 126, kSix), false, 126, 0, false, false, {}},
     {"loaded_then_stopped_in_the_query",
-     probe_record::StepBegun("load") + probe_record::LoadEnded(true, 0, kSix) + probe_record::StepBegun("query"), true, 0, 6, true,
+     rec::StepBegun("load") + rec::LoadEnded(true, 0, kSix) + rec::StepBegun("query"), true, 0, 6, true,
      false, {}},
-    {"queried", probe_record::LoadEnded(true, 0, kSix) + probe_record::StepBegun("query") + probe_record::QueryEnded(OneKey()) +
-                    probe_record::StepBegun("unload"),
+    {"queried", rec::LoadEnded(true, 0, kSix) + rec::StepBegun("query") + rec::QueryEnded(OneKey()) +
+                    rec::StepBegun("unload"),
      true, 0, 6, true, true, {777}},
-    {"a_refused_load_reports_no_entry_points", probe_record::LoadEnded(false, 193, kSix), false, 193, 0, false, false, {}},
+    {"a_refused_load_reports_no_entry_points", rec::LoadEnded(false, 193, kSix), false, 193, 0, false, false, {}},
 };
 
 class TakingTheRecord : public testing::TestWithParam<TakeCase> {};
@@ -222,7 +246,10 @@ TEST_P(TakingTheRecord, FillsTheLoadTheEntryPointsAndTheQuery)
     facts.load.chosenExists = true;
     facts.query.status = 99; // nothing of an earlier value stays
     facts.query.keyIds = {1};
-    TakeProbeRecord(ParseProbeRecord(c.record), facts);
+    RuntimeProcessEnd end;
+    end.started = true;
+    end.record = c.record;
+    TakeRuntimeProcessEnd(end, 30, facts);
     EXPECT_EQ(facts.load.loaded, c.loaded);
     EXPECT_EQ(facts.load.error, c.error);
     EXPECT_EQ(facts.load.path, "C:\\x\\liblthasp.dll");

@@ -1,8 +1,9 @@
-// The parent's end of the runtime's part: starts the child, bounds its time, reads its record.
+// The parent's end of the runtime process: starts the child, bounds its time, reads its record.
 #include <memory>
 
-#include "diag/ProbeChannel.h"
-#include "diag/RuntimePart.h"
+#include "diag/RuntimeProcess.h"
+#include "diag/RuntimeProcessChannel.h"
+#include "text/WideText.h"
 
 namespace {
 
@@ -84,13 +85,11 @@ HANDLE JobThatEndsWithUs()
 
 } // namespace
 
-RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& record)
+RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsigned timeoutSeconds)
 {
-    RuntimeProcessFacts facts;
-    facts.needed = true;
-    facts.timeoutSeconds = timeoutSeconds;
-
-    ProbeChannel channel;
+    RuntimeProcessEnd facts;
+    RuntimeProcessChannel channel;
+    channel.Append(runtime_process_record::Runtime(Utf8FromWide(runtimePath)));
     const std::wstring program = OwnModulePath();
     const HANDLE nowhere = OpenNowhere();
     if (!channel.Usable() || program.empty() || nowhere == INVALID_HANDLE_VALUE) {
@@ -111,7 +110,7 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     startup.StartupInfo.hStdError = nowhere;
     startup.lpAttributeList = attributes.get();
     std::wstring commandLine =
-        L"\"" + program + L"\" --probe-runtime=" + std::to_wstring(reinterpret_cast<ULONG_PTR>(channel.Handle()));
+        L"\"" + program + L"\" --runtime-process=" + std::to_wstring(reinterpret_cast<ULONG_PTR>(channel.Handle()));
     PROCESS_INFORMATION child = {};
     // No console of its own and none shared: the child writes nothing, and a person's console
     // counts only this program.
@@ -149,19 +148,13 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(child.hProcess, &exitCode);
+    facts.exitCode = exitCode;
     CloseHandle(child.hProcess);
     if (job != nullptr) {
         CloseHandle(job); // ends whatever the child left behind (a crash's debugger, say)
     }
 
-    record = ParseProbeRecord(channel.Read());
-    facts.step = record.step;
-    if (!facts.timedOut && (record.crashed || !record.finished)) {
-        // Its own filter names the exception; a process that ended otherwise before it had
-        // finished leaves its exit code, which is then the exception's code.
-        facts.crashed = true;
-        facts.exceptionCode = record.crashed ? record.exceptionCode : exitCode;
-        facts.exceptionModule = record.crashed ? record.exceptionModule : std::string();
-    }
+    facts.recordCut = channel.Cut();
+    facts.record = channel.Read();
     return facts;
 }
