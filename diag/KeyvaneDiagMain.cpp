@@ -48,7 +48,7 @@ int wmain(int argc, wchar_t** argv)
     const Verdict verdict = Conclude(facts);
     const int exitCode = WriteReport(
         commandLine.command == DiagCommand::JsonReport ? JsonReport(facts, verdict) : TextReport(facts, verdict), verdict.exitCode);
-    if (AloneOnItsConsole()) {
+    if (AloneOnAVisibleConsole()) {
         WaitForAKey();
     }
     return exitCode;

@@ -634,3 +634,176 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
 }
 
 } // namespace
+
+namespace {
+
+// However it is started, the program waits for a key only where a person can see its console:
+// a console window of its own that is visible. Each row differs from the first in one way.
+enum class LaunchMode {
+    NewVisibleConsole, // double-clicked
+    NoWindow,          // CREATE_NO_WINDOW: .NET's CreateNoWindow, many a support script
+    NewHiddenConsole,  // a new console started hidden: Start-Process -WindowStyle Hidden, Run ..., 0
+    Redirected,        // its own visible console, its standard handles to files
+    Piped,             // its own visible console, its output to a pipe
+    Detached,          // DETACHED_PROCESS: no console at all
+};
+
+struct LaunchModeCase {
+    const char* name;
+    LaunchMode mode;
+    bool waits;
+    DWORD exitCode;
+};
+
+void PrintTo(const LaunchModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LaunchModeCase kLaunchModeCases[] = {
+    {"new_visible_console", LaunchMode::NewVisibleConsole, true, 0},
+    {"no_window", LaunchMode::NoWindow, false, 0},
+    {"new_hidden_console", LaunchMode::NewHiddenConsole, false, 0},
+    {"redirected_to_files", LaunchMode::Redirected, false, 0},
+    {"piped", LaunchMode::Piped, false, 0},
+    {"detached", LaunchMode::Detached, false, 74}, // nowhere to write the report to
+};
+
+// Presses and releases the space bar on the console of that process, and reads what it shows.
+std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
+{
+    attached = AttachConsole(processId) != FALSE;
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::wstring shown = ConsoleText(output);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD key[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        key[i].EventType = KEY_EVENT;
+        key[i].Event.KeyEvent.bKeyDown = i == 0;
+        key[i].Event.KeyEvent.wRepeatCount = 1;
+        key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+        key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(input, key, 2, &written);
+    CloseHandle(input);
+    CloseHandle(output);
+    FreeConsole();
+    return shown;
+}
+
+class DiagLaunchModes : public testing::TestWithParam<LaunchModeCase> {};
+
+TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
+{
+    const LaunchModeCase& c = GetParam();
+    wintest::TempTree tree(L"launch");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE outputFile = INVALID_HANDLE_VALUE, pipeRead = nullptr, pipeWrite = nullptr, nowhere = INVALID_HANDLE_VALUE;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    DWORD flags = CREATE_NEW_CONSOLE;
+    switch (c.mode) {
+    case LaunchMode::NewVisibleConsole:
+        break;
+    case LaunchMode::NoWindow:
+        flags = CREATE_NO_WINDOW;
+        break;
+    case LaunchMode::NewHiddenConsole:
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        break;
+    case LaunchMode::Redirected:
+    case LaunchMode::Piped:
+        nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr);
+        if (c.mode == LaunchMode::Redirected) {
+            outputFile = CreateFileW(tree.Path(L"report.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0,
+                                     nullptr);
+        } else {
+            ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 1 << 20));
+            SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
+        }
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nowhere;
+        startup.hStdOutput = c.mode == LaunchMode::Redirected ? outputFile : pipeWrite;
+        startup.hStdError = nowhere;
+        break;
+    case LaunchMode::Detached:
+        flags = DETACHED_PROCESS;
+        break;
+    }
+
+    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, startup.dwFlags == STARTF_USESTDHANDLES,
+                                        flags, nullptr, tree.Root().c_str(), &startup, &process) != FALSE;
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    ASSERT_TRUE(started) << "error " << GetLastError();
+
+    // The report is written at once; then it waits, or ends.
+    const bool endedAtOnce = WaitForSingleObject(process.hProcess, c.waits ? 5000 : kRunTimeout) == WAIT_OBJECT_0;
+    std::wstring shown;
+    bool attached = false;
+    if (!endedAtOnce) {
+        shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
+    }
+    const bool ended = endedAtOnce || WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    DWORD exitCode = 999;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::string piped;
+    if (pipeRead != nullptr) {
+        DWORD available = 0;
+        if (PeekNamedPipe(pipeRead, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            piped.resize(available);
+            DWORD read = 0;
+            ReadFile(pipeRead, piped.data(), available, &read, nullptr);
+            piped.resize(read);
+        }
+        CloseHandle(pipeRead);
+    }
+    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+
+    EXPECT_EQ(endedAtOnce, !c.waits) << (c.waits ? "closed its console without waiting" : "waited for a key nobody can press");
+    EXPECT_TRUE(ended) << "a key did not end it";
+    EXPECT_EQ(exitCode, c.exitCode);
+    if (c.waits) {
+        EXPECT_TRUE(attached);
+        EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+        EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    }
+    if (c.mode == LaunchMode::Redirected || c.mode == LaunchMode::Piped) {
+        std::string written = piped;
+        if (c.mode == LaunchMode::Redirected) {
+            wintest::ReadFileBytes(tree.Path(L"report.txt"), written);
+        }
+        EXPECT_NE(written.find("对话框显示：编号 4343\r\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find("按任意键"), std::string::npos) << "asked for a key on redirected output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DiagLaunchModes, testing::ValuesIn(kLaunchModeCases),
+                         [](const testing::TestParamInfo<LaunchModeCase>& info) { return std::string(info.param.name); });
+
+} // namespace
