@@ -4,10 +4,10 @@
 
 namespace {
 
-// Room for a million identifiers of the longest kind and more. The section's pages are the
-// system's zero pages until they are written, so an ordinary record of a few hundred bytes
-// touches one of them.
-const DWORD kSectionSize = 64u * 1024u * 1024u;
+// Room for a million identifiers of the longest kind (15 bytes a line) and a little more; what
+// goes beyond is cut, and said to be. The section's pages are the system's zero pages until
+// they are written, so an ordinary record of a few hundred bytes touches one of them.
+const DWORD kSectionSize = 16u * 1024u * 1024u;
 // Kept back for the closing lines (a step begun, the end, a crash with its module's path of up
 // to 32,767 units, three bytes each in UTF-8), so that how the process ended always arrives.
 const DWORD kClosingRoom = 128u * 1024u;

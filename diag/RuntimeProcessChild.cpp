@@ -1,5 +1,6 @@
 // The runtime process's own code: the only place in KeyvaneDiag where the vendor's code runs.
 #include <cstdlib>
+#include <cwchar>
 
 #include "diag/CommandLine.h"
 #include "diag/RuntimeProcess.h"
@@ -21,19 +22,91 @@ std::vector<EntryPointFacts> BoundEntryPoints()
     return entryPoints;
 }
 
-// Records the exception and where it happened, then ends the process with its code, before
-// the platform's debugger can start and print over anyone's output.
+wchar_t g_modulePath[32768];
+wchar_t g_windowsFolder[MAX_PATH + 1];
+std::size_t g_windowsFolderLength = 0;
+
+// The module that holds the address; null when none does (a call through a null pointer lands
+// at 0, which GetModuleHandleExW would take for "this program").
+HMODULE ModuleAt(DWORD64 address)
+{
+    HMODULE holder = nullptr;
+    if (address == 0 || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                            reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(address)), &holder)) {
+        return nullptr;
+    }
+    return holder;
+}
+
+const wchar_t* ModulePath(HMODULE module)
+{
+    const DWORD length = GetModuleFileNameW(module, g_modulePath, 32768);
+    return length > 0 && length < 32768 ? g_modulePath : nullptr;
+}
+
+// A library of the system's (under the Windows folder) other than the runtime: its code fails
+// where a caller handed it something wrong, or raises what a caller asked it to raise.
+bool SystemLibrary(HMODULE module)
+{
+    if (module == g_hKeyRuntime || g_windowsFolderLength == 0) {
+        return false;
+    }
+    const wchar_t* path = ModulePath(module);
+    return path != nullptr && _wcsnicmp(path, g_windowsFolder, g_windowsFolderLength) == 0;
+}
+
+// Eight bytes at the address can be read: committed memory, readable and not a guard page.
+bool Readable(DWORD64 address)
+{
+    MEMORY_BASIC_INFORMATION memory = {};
+    if (address == 0 || VirtualQuery(reinterpret_cast<LPCVOID>(static_cast<ULONG_PTR>(address)), &memory, sizeof memory) == 0) {
+        return false;
+    }
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                           PAGE_EXECUTE_WRITECOPY;
+    const auto end = reinterpret_cast<DWORD64>(memory.BaseAddress) + memory.RegionSize;
+    return memory.State == MEM_COMMIT && (memory.Protect & readable) != 0 && (memory.Protect & PAGE_GUARD) == 0 &&
+           address + sizeof(DWORD64) <= end;
+}
+
+// The module whose code caused the exception: walking out from where it happened, the first
+// frame in a module that is not the system's. A call through a null pointer has no module of
+// its own: its caller's counts; RaiseException's frames are the system's: its caller's count.
+HMODULE CausingModule(const CONTEXT& faulting)
+{
+    CONTEXT context = faulting;
+    for (int frame = 0; frame < 64 && (frame == 0 || context.Rip != 0); ++frame) {
+        const HMODULE module = ModuleAt(context.Rip);
+        if (module != nullptr && !SystemLibrary(module)) {
+            return module;
+        }
+        DWORD64 imageBase = 0;
+        PRUNTIME_FUNCTION function = module != nullptr ? RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr) : nullptr;
+        if (function != nullptr) {
+            void* handlerData = nullptr;
+            DWORD64 establisher = 0;
+            RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, function, &context, &handlerData, &establisher, nullptr);
+        } else {
+            // A leaf, or no code at all: the return address is on top of the stack.
+            if (!Readable(context.Rsp)) {
+                return nullptr;
+            }
+            context.Rip = *reinterpret_cast<const DWORD64*>(context.Rsp);
+            context.Rsp += sizeof(DWORD64);
+        }
+    }
+    return nullptr;
+}
+
+// Records the exception and the module that caused it, then ends the process with its code,
+// before the platform's debugger can start and print over anyone's output.
 LONG WINAPI RecordCrash(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD* record = exception->ExceptionRecord;
-    static wchar_t modulePath[32768];
     std::string module;
-    HMODULE holder = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCWSTR>(record->ExceptionAddress), &holder)) {
-        const DWORD length = GetModuleFileNameW(holder, modulePath, 32768);
-        if (length > 0 && length < 32768) {
-            module = Utf8FromWide(std::wstring(modulePath, length));
+    if (const HMODULE cause = CausingModule(*exception->ContextRecord)) {
+        if (const wchar_t* path = ModulePath(cause)) {
+            module = Utf8FromWide(path);
         }
     }
     if (g_channel != nullptr) {
@@ -57,6 +130,14 @@ int RunRuntimeProcess(const std::string& channelText)
         return exit_code::kUsage;
     }
     g_channel = &channel;
+    const UINT folderLength = GetSystemWindowsDirectoryW(g_windowsFolder, MAX_PATH);
+    if (folderLength > 0 && folderLength < MAX_PATH) {
+        if (g_windowsFolder[folderLength - 1] != L'\\') {
+            g_windowsFolder[folderLength] = L'\\';
+            g_windowsFolder[folderLength + 1] = L'\0';
+        }
+        g_windowsFolderLength = wcslen(g_windowsFolder);
+    }
     SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(RecordCrash);
 

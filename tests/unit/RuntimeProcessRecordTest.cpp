@@ -270,3 +270,122 @@ INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases)
                          [](const testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// How the runtime process ended, as its parent saw it, becomes the facts of its end.
+struct EndCase {
+    const char* name;
+    bool started;
+    bool timedOut;
+    unsigned long exitCode;
+    std::string record;
+    bool recordCut;
+    // expected
+    bool crashed;
+    unsigned long exceptionCode;
+    const char* module;
+    bool endedByRuntime;
+    bool exited;
+    const char* step;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string kToTheQuery = rec::StepBegun("load") + rec::LoadEnded(true, 0, {}) + rec::StepBegun("query");
+const std::string kToTheEnd = kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun("unload") + rec::Finished();
+
+const EndCase kEndCases[] = {
+    {"ran_to_its_end", true, false, 0, kToTheEnd, false, false, 0, "", false, true, "unload"},
+    {"its_filter_saw_a_crash", true, false, 0xC0000005, kToTheQuery + rec::Crashed(0xC0000005, "C:\\r\\liblthasp.dll"), false, true,
+     0xC0000005, "C:\\r\\liblthasp.dll", false, true, "query"},
+    {"the_filter_code_wins_over_the_exit_code", true, false, 1, kToTheQuery + rec::Crashed(0xC00000FD, ""), false, true, 0xC00000FD,
+     "", false, true, "query"},
+    {"a_fast_fail_leaves_its_code", true, false, 0xC0000409, kToTheQuery, false, true, 0xC0000409, "", false, true, "query"},
+    {"a_cxx_exception_code_as_exit_code", true, false, 0xE06D7363, kToTheQuery, false, true, 0xE06D7363, "", false, true, "query"},
+    {"a_warning_status_as_exit_code", true, false, 0x80000003, kToTheQuery, false, true, 0x80000003, "", false, true, "query"},
+    {"exit_process_0", true, false, 0, kToTheQuery, false, false, 0, "", true, true, "query"},
+    {"exit_process_3", true, false, 3, kToTheQuery, false, false, 0, "", true, true, "query"},
+    {"exit_minus_1_is_no_exception", true, false, 0xFFFFFFFF, kToTheQuery, false, false, 0, "", true, true, "query"},
+    {"exit_minus_2_is_no_exception", true, false, 0xFFFFFFFE, kToTheQuery, false, false, 0, "", true, true, "query"},
+    {"ended_in_the_unload", true, false, 0, kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun("unload"), false, false,
+     0, "", true, true, "unload"},
+    {"ended_before_any_step", true, false, 0, "", false, false, 0, "", true, true, ""},
+    {"timed_out", true, true, 1460, kToTheQuery, false, false, 0, "", false, false, "query"},
+    {"timed_out_after_its_end_was_written", true, true, 1460, kToTheEnd, false, false, 0, "", false, false, "unload"},
+    {"record_cut", true, false, 0, kToTheEnd, true, false, 0, "", false, true, "unload"},
+    {"not_started", false, false, 0, kToTheEnd, false, false, 0, "", false, false, ""},
+};
+
+class RuntimeProcessEnds : public testing::TestWithParam<EndCase> {};
+
+TEST_P(RuntimeProcessEnds, AreCrashesHangsOrEndsByTheRuntime)
+{
+    const EndCase& c = GetParam();
+    RuntimeProcessEnd end;
+    end.started = c.started;
+    end.startError = c.started ? 0 : 2;
+    end.timedOut = c.timedOut;
+    end.exitCode = c.exitCode;
+    end.record = c.record;
+    end.recordCut = c.recordCut;
+    DiagnosisFacts facts;
+    TakeRuntimeProcessEnd(end, 17, facts);
+    const RuntimeProcessFacts& process = facts.runtimeProcess;
+    EXPECT_TRUE(process.needed);
+    EXPECT_EQ(process.started, c.started);
+    EXPECT_EQ(process.startError, c.started ? 0u : 2u);
+    EXPECT_EQ(process.timeoutSeconds, 17u);
+    EXPECT_EQ(process.timedOut, c.timedOut);
+    EXPECT_EQ(process.crashed, c.crashed);
+    EXPECT_EQ(process.exceptionCode, c.exceptionCode);
+    EXPECT_EQ(process.exceptionModule, c.module);
+    EXPECT_EQ(process.endedByRuntime, c.endedByRuntime);
+    EXPECT_EQ(process.exited, c.exited);
+    EXPECT_EQ(process.exitCode, c.exited ? c.exitCode : 0u);
+    EXPECT_EQ(process.step, c.step);
+    EXPECT_EQ(process.recordCut, c.recordCut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RuntimeProcessEnds, testing::ValuesIn(kEndCases),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+struct FitCase {
+    const char* name;
+    std::string lines;
+    std::size_t room;
+    std::size_t fit;
+};
+
+const FitCase kFitCases[] = {
+    {"all_fit", "a\nbb\n", 5, 5},
+    {"more_room_than_lines", "a\nbb\n", 100, 5},
+    {"the_last_line_one_byte_short", "a\nbb\n", 4, 2},
+    {"exactly_the_first_line", "a\nbb\n", 2, 2},
+    {"not_even_the_first_line", "abc\n", 3, 0},
+    {"no_room", "a\n", 0, 0},
+    {"nothing_to_fit", "", 0, 0},
+};
+
+TEST(WholeLines, FitOnlyWhole)
+{
+    for (const FitCase& c : kFitCases) {
+        EXPECT_EQ(WholeLinesThatFit(c.lines, c.room), c.fit) << c.name;
+    }
+}
+
+TEST(RuntimeProcessRecord, TheRuntimeLineNamesThePathWithItsBlanks)
+{
+    EXPECT_EQ(ParseRuntimeProcessRecord(runtime_process_record::Runtime("C:\\a b\\岚拓\\liblthasp.dll").text).runtimePath,
+              "C:\\a b\\岚拓\\liblthasp.dll");
+    EXPECT_TRUE(runtime_process_record::Crashed(1, "").closing);
+    EXPECT_TRUE(runtime_process_record::StepBegun("query").closing);
+    EXPECT_TRUE(runtime_process_record::Finished().closing);
+    EXPECT_FALSE(runtime_process_record::QueryEnded(KeyQueryOutcome()).closing);
+    EXPECT_FALSE(runtime_process_record::LoadEnded(true, 0, {}).closing);
+}
+
+} // namespace
