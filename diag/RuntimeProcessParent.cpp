@@ -28,6 +28,30 @@ std::wstring OwnModulePath()
     }
 }
 
+// The path as CreateProcessW takes it also past MAX_PATH (KeyvaneDiag's name is four characters
+// longer than the dialog's, so it can lie past the limit where the dialog does not): its short
+// form where the volume keeps 8.3 names and that fits (Wine's CreateProcessW finds no program
+// by a longer path), else the \\?\ form, which the system takes as it stands.
+std::wstring StartablePath(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) {
+        return path;
+    }
+    const std::wstring extended = path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
+    std::wstring shortPath(MAX_PATH + 8, L'\0');
+    const DWORD length = GetShortPathNameW(extended.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+    if (length > 0 && length < shortPath.size()) {
+        shortPath.resize(length);
+        const std::wstring plain = shortPath.rfind(L"\\\\?\\UNC\\", 0) == 0 ? L"\\\\" + shortPath.substr(8)
+                                   : shortPath.rfind(L"\\\\?\\", 0) == 0    ? shortPath.substr(4)
+                                                                                : shortPath;
+        if (plain.size() < MAX_PATH) {
+            return plain;
+        }
+    }
+    return extended;
+}
+
 // The child's standard handles all lead nowhere: whatever the platform prints about a crash
 // cannot reach this program's output.
 HANDLE OpenNowhere()
@@ -92,7 +116,7 @@ RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsign
     RuntimeProcessEnd facts;
     RuntimeProcessChannel channel;
     channel.Append(runtime_process_record::Runtime(Utf8FromWide(runtimePath)));
-    const std::wstring program = OwnModulePath();
+    const std::wstring program = StartablePath(OwnModulePath());
     const HANDLE nowhere = OpenNowhere();
     if (!channel.Usable() || program.empty() || nowhere == INVALID_HANDLE_VALUE) {
         facts.startError = !channel.Usable() ? channel.Error() : GetLastError();
