@@ -116,6 +116,19 @@ LONG WINAPI RecordCrash(EXCEPTION_POINTERS* exception)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// Seen first for every exception, handled or not: puts the crash filter back where the runtime
+// took it out (set none), so that an exception nobody handles is still recorded, rather than
+// handed to the system's debugger, which holds the process (Wine's winedbg does). A filter the
+// runtime set of its own stays.
+LONG CALLBACK KeepTheCrashFilter(EXCEPTION_POINTERS*)
+{
+    const LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(RecordCrash);
+    if (previous != nullptr && previous != RecordCrash) {
+        SetUnhandledExceptionFilter(previous);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 } // namespace
 
 int RunRuntimeProcess(const std::string& channelText)
@@ -140,6 +153,7 @@ int RunRuntimeProcess(const std::string& channelText)
     }
     SetErrorMode(GetErrorMode() | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(RecordCrash);
+    AddVectoredExceptionHandler(1, KeepTheCrashFilter);
 
     // The dialog's own loader and binder.
     channel.Append(runtime_process_record::StepBegun("load"));

@@ -93,7 +93,8 @@ AttributeList InheritOnly(HANDLE* handles, std::size_t count)
 // The child and whatever it starts end with this program at the latest, also when this one is
 // ended from outside; null when the platform offers no such job. What the runtime may do in the
 // dialog it may do here: a process it starts with CREATE_BREAKAWAY_FROM_JOB (a service of its
-// own, say) leaves the job, as it would leave none in the dialog.
+// own, say) leaves the job, as it would leave none in the dialog. No error report's window may
+// hold a crashed child, also where the runtime resets its error mode.
 HANDLE JobThatEndsWithUs()
 {
     const HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -101,7 +102,7 @@ HANDLE JobThatEndsWithUs()
         return nullptr;
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
     if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         CloseHandle(job);
         return nullptr;

@@ -70,6 +70,9 @@ void MisbehaveAt(const char* when)
         FastFail(7); // FAST_FAIL_FATAL_APP_EXIT
     } else if (what == "null-call") {
         CallThroughNull();
+    } else if (what == "unfiltered-null-call") {
+        SetUnhandledExceptionFilter(nullptr); // as a runtime does that installs its own, or none
+        CallThroughNull();
     } else if (what == "raise") {
         RaiseException(0xE06D7363u, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else if (what == "hang") {

@@ -7,6 +7,7 @@
 //   abort           the C run-time's abort()
 //   fastfail        __fastfail, which no exception handler sees
 //   null-call       a call through a null function pointer
+//   unfiltered-null-call  the same after taking out the process's unhandled-exception filter
 //   raise           RaiseException with the code a C++ exception of another compiler has
 //   hang            never returns
 //   spawn           starts a process of its own that breaks away from any job, as some

@@ -323,6 +323,8 @@ const BrokenRuntimeCase kBrokenRuntimeCases[] = {
      1, "query stalls", nullptr, Blamed::Nobody, false, -1},
     {"calls_through_a_null_pointer", Runtime::None, L"query:null-call", L"--json", 5, "runtimeCrashed", true, false, 30,
      "query misbehaves null-call", "0xC0000005", Blamed::Runtime, false, 0xC0000005},
+    {"takes_out_the_crash_filter_then_crashes", Runtime::None, L"query:unfiltered-null-call", L"--json", 5, "runtimeCrashed", true,
+     false, 30, "query misbehaves unfiltered-null-call", "0xC0000005", Blamed::Runtime, false, 0xC0000005},
     {"raises_a_foreign_cxx_exception", Runtime::None, L"query:raise", L"--json", 5, "runtimeCrashed", true, false, 30,
      "query misbehaves raise", "0xE06D7363", Blamed::Runtime, false, 0xE06D7363},
     {"fails_fast", Runtime::None, L"query:fastfail", L"--json", 5, "runtimeCrashed", true, false, 30, "query misbehaves fastfail",
