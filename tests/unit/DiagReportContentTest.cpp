@@ -554,3 +554,94 @@ INSTANTIATE_TEST_SUITE_P(Ends, JsonRuntimeProcess, testing::ValuesIn(kProcessCas
                          [](const testing::TestParamInfo<ProcessCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The runtime file, in both reports.
+
+RuntimeFileFacts File(std::uint16_t machine, bool versioned)
+{
+    RuntimeFileFacts file;
+    file.present = true;
+    file.size = 123456;
+    file.sha256 = std::string(64, 'a');
+    file.image = true;
+    file.machine = machine;
+    file.versioned = versioned;
+    file.fileVersion[0] = 8;
+    file.fileVersion[1] = 1;
+    file.fileVersion[2] = 2;
+    file.fileVersion[3] = 3;
+    return file;
+}
+
+struct RuntimeFileCase {
+    const char* name;
+    RuntimeFileFacts file;
+    Lines text;   // the lines behind the load line
+    Json json;    // runtimeFile
+};
+
+void PrintTo(const RuntimeFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RuntimeFileCase kRuntimeFileCases[] = {
+    {"x64_with_a_version", File(0x8664, true),
+     {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     架构：x64，文件版本 8.1.2.3"},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", "x64"}, {"fileVersion", "8.1.2.3"}}},
+    {"x86_without_a_version", File(0x14C, false),
+     {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     架构：x86，没有版本信息"},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", "x86"}, {"fileVersion", nullptr}}},
+    {"not_an_image", [] { auto f = File(0, false); f.image = false; return f; }(),
+     {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     不是 Windows 映像文件"},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", nullptr}, {"fileVersion", nullptr}}},
+    {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), {"  运行库文件：无法读取，错误 5"},
+     {{"readError", 5}, {"size", nullptr}, {"sha256", nullptr}, {"machine", nullptr}, {"fileVersion", nullptr}}},
+    {"absent", RuntimeFileFacts(), {}, nullptr},
+};
+
+class RuntimeFileReports : public testing::TestWithParam<RuntimeFileCase> {};
+
+TEST_P(RuntimeFileReports, SaySizeDigestMachineAndVersion)
+{
+    const RuntimeFileCase& c = GetParam();
+    DiagnosisFacts facts = Loaded(Answered({4242}));
+    facts.runtimeFile = c.file;
+    const Lines lines = SplitLines(TextReport(facts, Conclude(facts)));
+    const auto load = std::find(lines.begin(), lines.end(), kLoadedLine);
+    ASSERT_NE(load, lines.end());
+    const Lines behind(load + 1, std::find(load + 1, lines.end(), std::string()));
+    EXPECT_EQ(behind, c.text);
+    EXPECT_EQ(JsonOf(facts)["runtimeFile"], c.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileReports, testing::ValuesIn(kRuntimeFileCases),
+                         [](const testing::TestParamInfo<RuntimeFileCase>& info) { return std::string(info.param.name); });
+
+// A library the loader refused with 193: its own bytes say what it is.
+TEST(ReasonSentence, NamesA32BitRuntimeAsOne)
+{
+    struct Case {
+        const char* name;
+        RuntimeFileFacts file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"x86", File(0x14C, false), "它是 32 位（x86）Windows 库，64 位的对话框无法加载它，须换用 64 位（x64）版本的运行库"},
+        {"arm64", File(0xAA64, false), "它是为 arm64 编译的库，不是 64 位（x64）Windows 库"},
+        {"not_an_image", [] { auto f = File(0, false); f.image = false; return f; }(), "它根本不是 Windows 库文件"},
+        {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), "它不是 64 位 Windows 库（架构不对"},
+        {"x64_refused_all_the_same", File(0x8664, false), "它不是 64 位 Windows 库（架构不对"},
+    };
+    for (const Case& c : cases) {
+        DiagnosisFacts facts = NotLoaded(kBeside, true, 193);
+        facts.runtimeFile = c.file;
+        const std::string reason = ReasonSentence(facts, Conclude(facts));
+        EXPECT_NE(reason.find(c.says), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
+} // namespace
