@@ -635,6 +635,8 @@ TEST(ReasonSentence, NamesA32BitRuntimeAsOne)
         {"not_an_image", [] { auto f = File(0, false); f.image = false; return f; }(), "它根本不是 Windows 库文件"},
         {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), "它不是 64 位 Windows 库（架构不对"},
         {"x64_refused_all_the_same", File(0x8664, false), "它不是 64 位 Windows 库（架构不对"},
+        {"ia64", File(0x0200, false), "它是为 ia64 编译的库，不是 64 位（x64）Windows 库"},
+        {"of_no_known_machine", File(0x0000, false), "它是为 0x0000 编译的库"},
     };
     for (const Case& c : cases) {
         DiagnosisFacts facts = NotLoaded(kBeside, true, 193);
@@ -642,6 +644,37 @@ TEST(ReasonSentence, NamesA32BitRuntimeAsOne)
         const std::string reason = ReasonSentence(facts, Conclude(facts));
         EXPECT_NE(reason.find(c.says), std::string::npos) << c.name << ": " << reason;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What becomes of the dialog when it is closed, in the JSON too; and a cut record in the text.
+TEST(JsonReportContent, SaysWhatHappensWhenTheDialogIsClosed)
+{
+    const Json normal = JsonOf(Loaded(Answered({4242})));
+    EXPECT_EQ(normal["verdict"]["onClose"], "normally");
+    EXPECT_TRUE(normal["verdict"]["onCloseReason"].is_null());
+    const Json crashes = JsonOf(CrashedIn("unload", 0x80000003, kBeside));
+    EXPECT_EQ(crashes["verdict"]["onClose"], "crashes");
+    EXPECT_EQ(crashes["verdict"]["shows"], "number");
+    ASSERT_TRUE(crashes["verdict"]["onCloseReason"].is_string());
+    EXPECT_NE(crashes["verdict"]["onCloseReason"].get<std::string>().find("在卸载时崩溃（异常 0x80000003"), std::string::npos);
+    const Json hangs = JsonOf(HungIn("unload", 4));
+    EXPECT_EQ(hangs["verdict"]["onClose"], "hangs");
+    EXPECT_NE(hangs["verdict"]["onCloseReason"].get<std::string>().find("超过 4 秒没有返回"), std::string::npos);
+}
+
+TEST(TextReport, SaysWhenTheRecordWasCut)
+{
+    DiagnosisFacts facts = Loaded(Answered({1, 2}));
+    facts.runtimeProcess.recordCut = true;
+    EXPECT_NE(TextReport(facts, Conclude(facts)).find("  运行库子进程的记录超出了传回的容量，其后的部分（例如部分标识号）缺失\r\n"),
+              std::string::npos);
+    EXPECT_EQ(JsonOf(facts)["runtimeProcess"]["recordCut"], true);
+    facts.runtimeProcess.recordCut = false;
+    EXPECT_EQ(TextReport(facts, Conclude(facts)).find("记录超出"), std::string::npos);
 }
 
 } // namespace

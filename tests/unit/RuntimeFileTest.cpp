@@ -78,7 +78,9 @@ struct ImageShape {
     std::uint32_t resourceType = 16;
     std::uint32_t signature = 0xFEEF04BD;
     const char16_t* key = u"VS_VERSION_INFO";
-    std::size_t cutAt = 0; // 0: the whole file
+    std::size_t cutAt = 0;      // 0: the whole file
+    bool codeSectionFirst = false; // the resources in the second of two sections
+    bool namedTypeFirst = false;   // a named resource type ahead of the numbered ones
 };
 
 void Put16(std::string& bytes, std::size_t at, std::uint32_t value)
@@ -115,7 +117,16 @@ std::string Image(const ImageShape& shape)
         Put32(bytes, count + 4 + 8 * 2, sectionRva);
         Put32(bytes, count + 8 + 8 * 2, 0x200);
     }
-    const std::size_t section = optional + optionalSize;
+    std::size_t section = optional + optionalSize;
+    if (shape.codeSectionFirst) {
+        Put16(bytes, file + 2, 2);
+        std::memcpy(&bytes[section], ".text", 5);
+        Put32(bytes, section + 8, 0x1000);
+        Put32(bytes, section + 12, 0x1000);
+        Put32(bytes, section + 16, 0x200);
+        Put32(bytes, section + 20, 0x200);
+        section += 40;
+    }
     std::memcpy(&bytes[section], ".rsrc", 5);
     Put32(bytes, section + 8, 0x200);  // virtual size
     Put32(bytes, section + 12, sectionRva);
@@ -125,9 +136,19 @@ std::string Image(const ImageShape& shape)
     bytes.resize(0x600, '\0');
     const std::size_t root = sectionFile;
     // Each directory: 16 bytes of header, the count of id entries at 14, then its entries.
-    Put16(bytes, root + 14, 1);
-    Put32(bytes, root + 16, shape.resourceType);
-    Put32(bytes, root + 20, 0x80000000u | 0x18);
+    if (shape.namedTypeFirst) {
+        // One named entry (its name's offset with the high bit set), then the numbered one.
+        Put16(bytes, root + 12, 1);
+        Put16(bytes, root + 14, 1);
+        Put32(bytes, root + 16, 0x80000000u | 0x1F0);
+        Put32(bytes, root + 20, 0x80000000u | 0x18);
+        Put32(bytes, root + 24, shape.resourceType);
+        Put32(bytes, root + 28, 0x80000000u | 0x18);
+    } else {
+        Put16(bytes, root + 14, 1);
+        Put32(bytes, root + 16, shape.resourceType);
+        Put32(bytes, root + 20, 0x80000000u | 0x18);
+    }
     Put16(bytes, root + 0x18 + 14, 1);
     Put32(bytes, root + 0x18 + 16, 1);
     Put32(bytes, root + 0x18 + 20, 0x80000000u | 0x30);
@@ -178,6 +199,10 @@ const ImageCase kImageCases[] = {
      0x14C, true, {9, 2, 3, 4}},
     {"the_largest_parts", [] { auto s = Shape(); s.version[0] = s.version[1] = s.version[2] = s.version[3] = 65535; return Image(s); }(),
      true, 0x8664, true, {65535, 65535, 65535, 65535}},
+    {"resources_in_the_second_section", [] { auto s = Shape(); s.codeSectionFirst = true; return Image(s); }(), true, 0x8664, true,
+     {1, 2, 3, 4}},
+    {"a_named_type_ahead_of_the_version", [] { auto s = Shape(); s.namedTypeFirst = true; return Image(s); }(), true, 0x8664, true,
+     {1, 2, 3, 4}},
     {"arm64_without_resources", [] { auto s = Shape(); s.machine = 0xAA64; s.withResources = false; return Image(s); }(), true, 0xAA64,
      false, {}},
     {"resources_without_a_version", [] { auto s = Shape(); s.resourceType = 3; return Image(s); }(), true, 0x8664, false, {}},

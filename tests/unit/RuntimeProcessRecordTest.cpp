@@ -144,6 +144,22 @@ TEST(RuntimeProcessRecord, UnknownLinesAreSkipped)
         EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed) << kind;
         EXPECT_TRUE(record.entryPoints.empty()) << kind;
         EXPECT_TRUE(record.query.keyIds.empty()) << kind;
+        EXPECT_EQ(record.runtimePath, "") << kind;
+    }
+}
+
+// Only "1" says yes: a flag of any other text is no.
+TEST(RuntimeProcessRecord, FlagsOtherThanOneAreNo)
+{
+    for (const char* flag : {"2", "9", "x", "10"}) {
+        const std::string f(flag);
+        const RuntimeProcessRecord record =
+            ParseRuntimeProcessRecord("load " + f + " 0\nentry hasp_free " + f + "\nquery " + f + " 0 " + f + " 5 1\n");
+        EXPECT_FALSE(record.loaded) << flag;
+        ASSERT_EQ(record.entryPoints.size(), 1u);
+        EXPECT_FALSE(record.entryPoints[0].bound) << flag;
+        EXPECT_FALSE(record.query.asked) << flag;
+        EXPECT_FALSE(record.query.answered) << flag;
     }
 }
 
@@ -333,6 +349,10 @@ TEST_P(RuntimeProcessEnds, AreCrashesHangsOrEndsByTheRuntime)
     end.record = c.record;
     end.recordCut = c.recordCut;
     DiagnosisFacts facts;
+    // Nothing of an earlier reading stays.
+    facts.runtimeProcess.crashed = facts.runtimeProcess.timedOut = facts.runtimeProcess.endedByRuntime = true;
+    facts.runtimeProcess.exceptionCode = 99;
+    facts.runtimeProcess.exceptionModule = "C:\\earlier.dll";
     TakeRuntimeProcessEnd(end, 17, facts);
     const RuntimeProcessFacts& process = facts.runtimeProcess;
     EXPECT_TRUE(process.needed);
