@@ -8,14 +8,14 @@ enum class DiagCommand {
     JsonReport,
     Help,
     UnknownOption,
-    ProbeRuntime, // the hidden one: this process runs the runtime's part for its parent
+    RuntimeProcess, // the hidden one: this process is the runtime process of its parent
 };
 
 struct ParsedCommandLine {
     DiagCommand command = DiagCommand::TextReport;
     std::string unknownOption;   // the first one, UTF-8; a bad --timeout with its value
     unsigned timeoutSeconds = 30; // longer than any USB query takes in normal use
-    std::string probeChannel;     // what --probe-runtime= names: the parent's channel, as digits
+    std::string runtimeChannel;   // what --runtime-process= names: the parent's channel, as digits
 };
 
 inline constexpr unsigned kLongestTimeoutSeconds = 86400;

@@ -4,14 +4,39 @@
 
 #include "diag/StandardStream.h"
 
-bool AloneOnItsConsole()
+namespace {
+
+// IsWindowVisible, from the system's user32 only when there is a console window to ask about:
+// an import would load the window libraries into every run and into the runtime process too.
+bool WindowVisible(HWND window)
+{
+    const HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (user32 == nullptr) {
+        return false;
+    }
+    using IsWindowVisibleEntry = BOOL(WINAPI*)(HWND);
+    const auto isWindowVisible =
+        reinterpret_cast<IsWindowVisibleEntry>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+    const bool visible = isWindowVisible != nullptr && isWindowVisible(window) != FALSE;
+    FreeLibrary(user32);
+    return visible;
+}
+
+} // namespace
+
+bool AloneOnAVisibleConsole()
 {
     DWORD mode = 0;
     if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) || !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
         return false;
     }
     DWORD processes[2] = {};
-    return GetConsoleProcessList(processes, 2) == 1;
+    if (GetConsoleProcessList(processes, 2) != 1) {
+        return false;
+    }
+    // Alone also under CREATE_NO_WINDOW and on a console started hidden: nobody could press a key.
+    const HWND window = GetConsoleWindow();
+    return window != nullptr && WindowVisible(window);
 }
 
 void WaitForAKey()

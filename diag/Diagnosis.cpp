@@ -41,10 +41,12 @@ int ExitCodeOf(DiagnosisCase diagnosisCase)
         return exit_code::kRuntimeCrashed;
     case DiagnosisCase::RuntimeNotAnswering:
         return exit_code::kRuntimeNotAnswering;
-    case DiagnosisCase::ProbeNotStarted:
+    case DiagnosisCase::RuntimeEndedProcess:
+        return exit_code::kRuntimeEndedProcess;
+    case DiagnosisCase::RuntimeProcessNotStarted:
         break;
     }
-    return exit_code::kProbeNotStarted;
+    return exit_code::kRuntimeProcessNotStarted;
 }
 
 } // namespace
@@ -55,13 +57,20 @@ Verdict Conclude(const DiagnosisFacts& facts)
     // The dialog's own decision over the identifiers of the query (none when it was not made).
     verdict.shown = DecideWhatToShow(facts.query.keyIds);
     const RuntimeProcessFacts& process = facts.runtimeProcess;
+    const bool stopped = process.crashed || process.timedOut || process.endedByRuntime;
+    // The dialog unloads the runtime only when it is closed: what fails then comes after what it shows.
+    const bool stoppedInTheUnload = stopped && process.step == "unload";
+    if (stoppedInTheUnload) {
+        verdict.closing = process.crashed ? DialogClosing::Crashes
+                          : process.timedOut ? DialogClosing::Hangs
+                                             : DialogClosing::Vanishes;
+    }
     if (process.needed && !process.started) {
-        verdict.diagnosisCase = DiagnosisCase::ProbeNotStarted;
-    } else if (process.crashed) {
-        verdict.diagnosisCase = DiagnosisCase::RuntimeCrashed;
-        verdict.dialogStops = true;
-    } else if (process.timedOut) {
-        verdict.diagnosisCase = DiagnosisCase::RuntimeNotAnswering;
+        verdict.diagnosisCase = DiagnosisCase::RuntimeProcessNotStarted;
+    } else if (stopped && !stoppedInTheUnload) {
+        verdict.diagnosisCase = process.crashed    ? DiagnosisCase::RuntimeCrashed
+                                : process.timedOut ? DiagnosisCase::RuntimeNotAnswering
+                                                   : DiagnosisCase::RuntimeEndedProcess;
         verdict.dialogStops = true;
     } else if (!facts.load.loaded) {
         verdict.diagnosisCase = facts.load.chosenExists ? DiagnosisCase::RuntimeNotLoaded : DiagnosisCase::NoRuntimeFound;
@@ -112,8 +121,34 @@ const char* CaseName(DiagnosisCase diagnosisCase)
         return "runtimeCrashed";
     case DiagnosisCase::RuntimeNotAnswering:
         return "runtimeNotAnswering";
-    case DiagnosisCase::ProbeNotStarted:
+    case DiagnosisCase::RuntimeEndedProcess:
+        return "runtimeEndedProcess";
+    case DiagnosisCase::RuntimeProcessNotStarted:
         break;
     }
-    return "probeNotStarted";
+    return "probeNotStarted"; // the name the JSON has always given it
+}
+
+const char* ClosingName(DialogClosing closing)
+{
+    switch (closing) {
+    case DialogClosing::Crashes:
+        return "crashes";
+    case DialogClosing::Hangs:
+        return "hangs";
+    case DialogClosing::Vanishes:
+        return "vanishes";
+    case DialogClosing::Normally:
+        break;
+    }
+    return "normally";
+}
+
+std::string FileVersionText(const RuntimeFileFacts& file)
+{
+    if (!file.versioned) {
+        return {};
+    }
+    return std::to_string(file.fileVersion[0]) + "." + std::to_string(file.fileVersion[1]) + "." +
+           std::to_string(file.fileVersion[2]) + "." + std::to_string(file.fileVersion[3]);
 }

@@ -2,17 +2,21 @@
 // What KeyvaneDiag found on the dialog's way to the key number, and what it concludes. Plain
 // C++: the Windows side fills the facts, the reports are composed from them. Every text is UTF-8.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "keyid/KeyEnumeration.h"
 #include "keyid/KeyIdVerdict.h"
 
+// KeyvaneDiag's own path, read in full, and the dialog's beside it: the dialog's rules, the
+// buffer of MAX_PATH units included, are applied to Keyvane.exe in the same folder.
 struct ExecutableFacts {
-    std::string path; // as GetModuleFileNameW read it, in UTF-8
-    bool cut = false;
-    bool fullyQualified = false;
+    std::string path;            // KeyvaneDiag's own, as GetModuleFileNameW read it in full, in UTF-8
+    bool cut = false;            // the dialog's path is longer than 259 characters: it reads it cut
+    bool fullyQualified = false; // the dialog's path is
     unsigned ansiCodePage = 0;
+    std::string dialogPath;      // Keyvane.exe in the same folder, as it would read its own
 };
 
 // One place where the runtime library is looked for.
@@ -35,23 +39,39 @@ struct EntryPointFacts {
     bool bound = false;
 };
 
+// What support asks about the file handed to the loader, read as a file (none of its code runs).
+struct RuntimeFileFacts {
+    bool present = false;           // a file lies at the loader's path
+    unsigned long readError = 0;    // why it could not be read; 0 when it was
+    std::uint64_t size = 0;
+    std::string sha256;             // 64 lower-case hexadecimal digits
+    bool image = false;             // a PE image, so it has a machine type
+    std::uint16_t machine = 0;      // its IMAGE_FILE_HEADER.Machine
+    bool versioned = false;         // it carries a VERSIONINFO resource
+    std::uint16_t fileVersion[4] = {}; // its fixed file version, most significant part first
+};
+
 struct VendorCodeFacts {
     std::size_t length = 0;
     std::string sha256Prefix; // the first 8 hexadecimal digits of its SHA-256
 };
 
-// The runtime's part (load, bind, query, free, unload) runs in a process of its own, so that a
-// crash or a hang of the vendor's code cannot take the report with it.
+// The runtime process loads, binds, queries, releases and unloads the runtime, so that a crash
+// or a hang of the vendor's code cannot take the report with it.
 struct RuntimeProcessFacts {
     bool needed = false;          // there was a library to load; nothing runs otherwise
     bool started = false;
     unsigned long startError = 0; // why it could not be started
     unsigned timeoutSeconds = 0;
     bool timedOut = false;        // still running when the time was up, so it was ended
-    bool crashed = false;         // ended by an exception (or ended before it had finished)
+    bool crashed = false;         // ended by an exception
     unsigned long exceptionCode = 0;
-    std::string exceptionModule;  // the module the exception happened in; empty when not known
-    std::string step;             // the step under way when it crashed or stopped: load, query or unload
+    std::string exceptionModule;  // the module whose code raised it; empty when not known
+    bool endedByRuntime = false;  // ended during a step without an exception (ExitProcess, say)
+    bool exited = false;          // it ended by itself, so exitCode holds its exit code
+    unsigned long exitCode = 0;
+    std::string step;             // the step under way when it crashed, stopped or ended: load, query or unload
+    bool recordCut = false;       // facts did not fit into the channel: those behind the cut are missing
 };
 
 struct DiagnosisFacts {
@@ -60,6 +80,7 @@ struct DiagnosisFacts {
     CandidateFacts underInstallRoot;
     RuntimeProcessFacts runtimeProcess;
     LoadFacts load;
+    RuntimeFileFacts runtimeFile;
     std::vector<EntryPointFacts> entryPoints; // the six, in binding order; empty when not loaded
     KeyQueryOutcome query;
     VendorCodeFacts vendorCode;
@@ -75,15 +96,25 @@ enum class DiagnosisCase {
     NoRuntimeFound,    // no candidate, or nothing at the chosen one
     RuntimeNotLoaded,  // a file at the chosen candidate that the loader refused
     QueryEntryMissing, // loaded, but hasp_get_info or hasp_free is missing
-    RuntimeCrashed,      // the runtime's code crashed (the dialog would crash with it)
-    RuntimeNotAnswering, // it had not returned when the time was up (the dialog would hang)
-    ProbeNotStarted,     // the process for the runtime's part could not be started
+    RuntimeCrashed,         // the runtime's code crashed (the dialog would crash with it)
+    RuntimeNotAnswering,    // it had not returned when the time was up (the dialog would hang)
+    RuntimeEndedProcess,    // it ended the process without an exception (the dialog would vanish)
+    RuntimeProcessNotStarted, // the runtime process could not be started
+};
+
+// What becomes of the dialog when it is closed: the runtime is unloaded only then.
+enum class DialogClosing {
+    Normally,
+    Crashes,    // the runtime crashed while it was unloaded
+    Hangs,      // it did not return from the unload
+    Vanishes,   // it ended the process while it was unloaded
 };
 
 struct Verdict {
     DiagnosisCase diagnosisCase = DiagnosisCase::NoRuntimeFound;
     KeyIdVerdict shown = KeyIdVerdict::NoKey; // what the dialog decides from the same identifiers
-    bool dialogStops = false;                 // the dialog would crash or hang instead of showing anything
+    bool dialogStops = false;                 // the dialog would crash, hang or vanish instead of showing anything
+    DialogClosing closing = DialogClosing::Normally; // after it has shown what it shows
     int exitCode = 3;
 };
 
@@ -98,6 +129,12 @@ std::string HexIdentifier(std::uint32_t keyId);
 // Stable names of the cases, for the JSON report.
 const char* CaseName(DiagnosisCase diagnosisCase);
 
+// "normally", "crashes", "hangs" or "vanishes", for the JSON report.
+const char* ClosingName(DialogClosing closing);
+
+// "1.2.3.4"; empty when the file carries no version.
+std::string FileVersionText(const RuntimeFileFacts& file);
+
 namespace exit_code {
 inline constexpr int kOneKey = 0;
 inline constexpr int kNoKey = 1;
@@ -106,7 +143,8 @@ inline constexpr int kNoRuntime = 3;
 inline constexpr int kEntryPointMissing = 4;
 inline constexpr int kRuntimeCrashed = 5;
 inline constexpr int kRuntimeNotAnswering = 6;
+inline constexpr int kRuntimeEndedProcess = 7;
 inline constexpr int kUsage = 64;           // as EX_USAGE
-inline constexpr int kProbeNotStarted = 71; // as EX_OSERR
+inline constexpr int kRuntimeProcessNotStarted = 71; // as EX_OSERR
 inline constexpr int kNotWritten = 74;      // as EX_IOERR: the report could not be written in full
 } // namespace exit_code

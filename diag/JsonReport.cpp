@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "diag/PeImage.h"
 #include "diag/Reports.h"
 #include "keyid/KeyIdConversion.h"
 
@@ -39,16 +40,35 @@ Json RuntimeProcess(const RuntimeProcessFacts& process)
     if (!process.needed) {
         return nullptr;
     }
-    const bool stopped = process.crashed || process.timedOut;
+    const bool stopped = process.crashed || process.timedOut || process.endedByRuntime;
     return {
         {"started", process.started},
         {"startError", process.startError},
         {"timeoutSeconds", process.timeoutSeconds},
+        {"timedOut", process.timedOut},
         {"crashed", process.crashed},
         {"exceptionCode", process.crashed ? Json(HexIdentifier(process.exceptionCode)) : Json(nullptr)},
         {"exceptionModule", PathOrNull(process.crashed ? process.exceptionModule : std::string())},
-        {"timedOut", process.timedOut},
+        {"endedByRuntime", process.endedByRuntime},
+        {"exitCode", process.exited ? Json(process.exitCode) : Json(nullptr)},
         {"interruptedStep", stopped && !process.step.empty() ? Json(process.step) : Json(nullptr)},
+        {"recordCut", process.recordCut},
+    };
+}
+
+// Null when nothing lies at the loader's path.
+Json RuntimeFile(const RuntimeFileFacts& file)
+{
+    if (!file.present) {
+        return nullptr;
+    }
+    const bool read = file.readError == 0;
+    return {
+        {"readError", file.readError},
+        {"size", read ? Json(file.size) : Json(nullptr)},
+        {"sha256", read ? Json(file.sha256) : Json(nullptr)},
+        {"machine", read && file.image ? Json(MachineName(file.machine)) : Json(nullptr)},
+        {"fileVersion", read && file.versioned ? Json(FileVersionText(file)) : Json(nullptr)},
     };
 }
 
@@ -57,7 +77,7 @@ const char* ShownName(const Verdict& verdict)
     if (verdict.dialogStops) {
         return "nothing";
     }
-    if (verdict.diagnosisCase == DiagnosisCase::ProbeNotStarted) {
+    if (verdict.diagnosisCase == DiagnosisCase::RuntimeProcessNotStarted) {
         return "unknown";
     }
     return verdict.shown == KeyIdVerdict::OneKey ? "number" : "message";
@@ -80,6 +100,7 @@ std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict)
         {"version", KEYVANE_VERSION},
         {"executable",
          {{"path", facts.executable.path},
+          {"dialogPath", facts.executable.dialogPath},
           {"cut", facts.executable.cut},
           {"fullyQualified", facts.executable.fullyQualified},
           {"ansiCodePage", facts.executable.ansiCodePage}}},
@@ -91,6 +112,7 @@ std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict)
           {"loaded", facts.load.loaded},
           {"error", facts.load.error},
           {"errorText", facts.load.errorText}}},
+        {"runtimeFile", RuntimeFile(facts.runtimeFile)},
         {"entryPoints", entryPoints},
         {"query", Query(facts.query, QueryInterrupted(facts.runtimeProcess))},
         {"vendorCode", {{"length", facts.vendorCode.length}, {"sha256Prefix", facts.vendorCode.sha256Prefix}}},
@@ -99,6 +121,8 @@ std::string JsonReport(const DiagnosisFacts& facts, const Verdict& verdict)
           {"shows", ShownName(verdict)},
           {"number", showsNumber ? Json(UIntToText(facts.query.keyIds.front())) : Json(nullptr)},
           {"reason", ReasonSentence(facts, verdict)},
+          {"onClose", ClosingName(verdict.closing)},
+          {"onCloseReason", verdict.closing != DialogClosing::Normally ? Json(OnCloseSentence(facts, verdict)) : Json(nullptr)},
           {"exitCode", verdict.exitCode}}},
     };
     // Invalid UTF-8 cannot come from the converted paths; replaced rather than thrown all the same.

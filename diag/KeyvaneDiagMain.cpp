@@ -3,9 +3,9 @@
 
 #include "diag/CommandLine.h"
 #include "diag/ConsoleWait.h"
-#include "diag/Probe.h"
+#include "diag/Diagnose.h"
 #include "diag/Reports.h"
-#include "diag/RuntimePart.h"
+#include "diag/RuntimeProcess.h"
 #include "diag/StandardStream.h"
 #include "text/WideText.h"
 
@@ -38,17 +38,17 @@ int wmain(int argc, wchar_t** argv)
     case DiagCommand::UnknownOption:
         WriteToStandardStream(STD_ERROR_HANDLE, "未知选项：" + commandLine.unknownOption + "\r\n" + UsageText());
         return exit_code::kUsage;
-    case DiagCommand::ProbeRuntime:
-        return RunRuntimePart(commandLine.probeChannel);
+    case DiagCommand::RuntimeProcess:
+        return RunRuntimeProcess(commandLine.runtimeChannel);
     case DiagCommand::TextReport:
     case DiagCommand::JsonReport:
         break;
     }
-    const DiagnosisFacts facts = ProbeKeyRuntime(commandLine.timeoutSeconds);
+    const DiagnosisFacts facts = DiagnoseKeyRuntime(commandLine.timeoutSeconds);
     const Verdict verdict = Conclude(facts);
     const int exitCode = WriteReport(
         commandLine.command == DiagCommand::JsonReport ? JsonReport(facts, verdict) : TextReport(facts, verdict), verdict.exitCode);
-    if (AloneOnItsConsole()) {
+    if (AloneOnAVisibleConsole()) {
         WaitForAKey();
     }
     return exitCode;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "diag/PeImage.h"
 #include "diag/Reports.h"
 #include "keyid/KeyIdConversion.h"
 
@@ -7,11 +8,13 @@ namespace {
 
 const unsigned long kModuleNotFound = 126; // ERROR_MOD_NOT_FOUND
 const unsigned long kBadExeFormat = 193;   // ERROR_BAD_EXE_FORMAT
+const std::uint16_t kMachineX64 = 0x8664;
+const std::uint16_t kMachineX86 = 0x014C;
 
 std::string WhyNothingWasFound(const DiagnosisFacts& facts)
 {
     if (facts.executable.cut) {
-        return "程序自身的路径超过 259 个字符，被截断，因此无法确定运行库的位置，对话框显示提示信息。";
+        return "同一文件夹中 Keyvane.exe 的路径超过 259 个字符，对话框读到的路径被截断，因此无法确定运行库的位置，对话框显示提示信息。";
     }
     if (!facts.executable.fullyQualified || facts.executable.path.empty()) {
         return "程序自身的路径不是完整路径（不是 X:\\ 或 \\\\服务器\\共享\\ 形式），因此无法确定运行库的位置，对话框显示提示信息。";
@@ -22,13 +25,29 @@ std::string WhyNothingWasFound(const DiagnosisFacts& facts)
     return "程序旁边和安装根目录下的 application\\dlls\\x64 中都没有 liblthasp.dll，对话框显示提示信息。";
 }
 
+// Why a file that is not a 64-bit library was refused, as its own bytes tell.
+std::string WhatTheFileIs(const RuntimeFileFacts& file)
+{
+    const bool read = file.present && file.readError == 0;
+    if (read && file.image && file.machine == kMachineX86) {
+        return "它是 32 位（x86）Windows 库，64 位的对话框无法加载它，须换用 64 位（x64）版本的运行库";
+    }
+    if (read && file.image && file.machine != kMachineX64) {
+        return "它是为 " + MachineName(file.machine) + " 编译的库，不是 64 位（x64）Windows 库";
+    }
+    if (read && !file.image) {
+        return "它根本不是 Windows 库文件（文件已损坏，或是别的文件）";
+    }
+    return "它不是 64 位 Windows 库（架构不对，或根本不是库文件）";
+}
+
 std::string WhyTheLoadFailed(const DiagnosisFacts& facts)
 {
     std::string why = "运行库文件存在，但系统无法加载它（错误 " + std::to_string(facts.load.error) + "）：";
     if (facts.load.error == kModuleNotFound) {
         why += "它需要的某个库缺失，这些库应放在运行库旁边";
     } else if (facts.load.error == kBadExeFormat) {
-        why += "它不是 64 位 Windows 库（架构不对，或根本不是库文件）";
+        why += WhatTheFileIs(facts.runtimeFile);
     } else {
         why += "见上面的系统说明";
     }
@@ -57,6 +76,13 @@ std::string WhyItCrashed(const DiagnosisFacts& facts)
         process.exceptionModule.empty() ? "无法确定发生在哪个模块" : "发生在 " + process.exceptionModule;
     return "运行库" + DuringStep(process.step) + "崩溃（异常 " + HexIdentifier(process.exceptionCode) + "，" + where +
            "）：对话框会随之崩溃，既不显示编号也不显示提示信息。请换用正确版本的运行库，并把本报告发给技术支持。";
+}
+
+std::string WhyItEnded(const DiagnosisFacts& facts)
+{
+    const RuntimeProcessFacts& process = facts.runtimeProcess;
+    return "运行库" + DuringStep(process.step) + "结束了整个进程（退出码 " + std::to_string(process.exitCode) +
+           "，没有异常）：对话框会随之消失，既不显示编号也不显示提示信息。请换用正确版本的运行库，并把本报告发给技术支持。";
 }
 
 std::string WhyNothingCameBack(const DiagnosisFacts& facts)
@@ -103,11 +129,33 @@ std::string ReasonSentence(const DiagnosisFacts& facts, const Verdict& verdict)
         return WhyItCrashed(facts);
     case DiagnosisCase::RuntimeNotAnswering:
         return WhyNothingCameBack(facts);
-    case DiagnosisCase::ProbeNotStarted:
+    case DiagnosisCase::RuntimeEndedProcess:
+        return WhyItEnded(facts);
+    case DiagnosisCase::RuntimeProcessNotStarted:
         return "无法启动运行运行库的子进程（错误 " + std::to_string(facts.runtimeProcess.startError) +
                "），因此没有加载运行库，无法判断对话框会显示什么。";
     case DiagnosisCase::QueryEntryMissing:
         break;
     }
     return "运行库已加载，但缺少查询所需的入口点 hasp_get_info 或 hasp_free，对话框不会查询，显示提示信息。";
+}
+
+std::string OnCloseSentence(const DiagnosisFacts& facts, const Verdict& verdict)
+{
+    const RuntimeProcessFacts& process = facts.runtimeProcess;
+    switch (verdict.closing) {
+    case DialogClosing::Crashes:
+        return "对话框关闭时才卸载运行库，而运行库在卸载时崩溃（异常 " + HexIdentifier(process.exceptionCode) + "，" +
+               (process.exceptionModule.empty() ? "无法确定发生在哪个模块" : "发生在 " + process.exceptionModule) +
+               "）：对话框显示上述内容，关闭时会随之崩溃。请换用正确版本的运行库，并把本报告发给技术支持。";
+    case DialogClosing::Hangs:
+        return "对话框关闭时才卸载运行库，而运行库卸载时超过 " + std::to_string(process.timeoutSeconds) +
+               " 秒没有返回：对话框显示上述内容，关闭时会停止响应。请把本报告发给技术支持。";
+    case DialogClosing::Vanishes:
+        return "对话框关闭时才卸载运行库，而运行库在卸载时结束了整个进程（退出码 " + std::to_string(process.exitCode) +
+               "，没有异常）：对话框显示上述内容，关闭时随之结束。";
+    case DialogClosing::Normally:
+        break;
+    }
+    return {};
 }

@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "diag/PeImage.h"
 #include "diag/Reports.h"
 #include "keyid/InsertOneKeyMessage.h"
 #include "keyid/KeyIdConversion.h"
@@ -30,25 +31,54 @@ std::string PathOrUnknown(const std::string& path)
     return path.empty() ? "（无法确定）" : path;
 }
 
+bool Stopped(const RuntimeProcessFacts& process)
+{
+    return process.crashed || process.timedOut || process.endedByRuntime;
+}
+
 // Also when it stopped before it had begun any step.
 bool LoadInterrupted(const RuntimeProcessFacts& process)
 {
-    return (process.crashed || process.timedOut) && (process.step.empty() || process.step == "load");
+    return Stopped(process) && (process.step.empty() || process.step == "load");
 }
 
-// Only where the runtime's own process did not end normally.
+std::string StepText(const RuntimeProcessFacts& process)
+{
+    return process.step.empty() ? "（未知）" : process.step;
+}
+
+// Only where the runtime process did not end normally.
 void AddRuntimeProcess(Lines& lines, const RuntimeProcessFacts& process)
 {
     if (process.needed && !process.started) {
         lines.Add("  运行库子进程：无法启动，错误 " + std::to_string(process.startError));
     } else if (process.crashed) {
-        lines.Add("  运行库子进程：崩溃，异常 " + HexIdentifier(process.exceptionCode) + "，步骤：" +
-                  (process.step.empty() ? "（未知）" : process.step));
+        lines.Add("  运行库子进程：崩溃，异常 " + HexIdentifier(process.exceptionCode) + "，步骤：" + StepText(process));
         lines.Add("  崩溃所在模块：" + (process.exceptionModule.empty() ? "（无法确定）" : process.exceptionModule));
     } else if (process.timedOut) {
-        lines.Add("  运行库子进程：" + std::to_string(process.timeoutSeconds) + " 秒内没有结束（不响应），步骤：" +
-                  (process.step.empty() ? "（未知）" : process.step));
+        lines.Add("  运行库子进程：" + std::to_string(process.timeoutSeconds) + " 秒内没有结束（不响应），步骤：" + StepText(process));
+    } else if (process.endedByRuntime) {
+        lines.Add("  运行库子进程：被运行库结束，退出码 " + std::to_string(process.exitCode) + "（没有异常），步骤：" +
+                  StepText(process));
     }
+    if (process.recordCut) {
+        lines.Add("  运行库子进程的记录超出了传回的容量，其后的部分（例如部分标识号）缺失");
+    }
+}
+
+// The file handed to the loader, as support compares it with the vendor's.
+void AddRuntimeFile(Lines& lines, const RuntimeFileFacts& file)
+{
+    if (!file.present) {
+        return;
+    }
+    if (file.readError != 0) {
+        lines.Add("  运行库文件：无法读取，错误 " + std::to_string(file.readError));
+        return;
+    }
+    lines.Add("  运行库文件：" + std::to_string(file.size) + " 字节，SHA-256 " + file.sha256);
+    const std::string version = file.versioned ? "文件版本 " + FileVersionText(file) : std::string("没有版本信息");
+    lines.Add(file.image ? "     架构：" + MachineName(file.machine) + "，" + version : std::string("     不是 Windows 映像文件"));
 }
 
 void AddCandidate(Lines& lines, const char* title, const CandidateFacts& candidate)
@@ -60,9 +90,9 @@ void AddCandidate(Lines& lines, const char* title, const CandidateFacts& candida
 std::string ShownText(const DiagnosisFacts& facts, const Verdict& verdict)
 {
     if (verdict.dialogStops) {
-        return "无（对话框会随运行库崩溃或停止响应）";
+        return "无（对话框会随运行库崩溃、停止响应或结束）";
     }
-    if (verdict.diagnosisCase == DiagnosisCase::ProbeNotStarted) {
+    if (verdict.diagnosisCase == DiagnosisCase::RuntimeProcessNotStarted) {
         return "无法判断";
     }
     if (verdict.shown == KeyIdVerdict::OneKey) {
@@ -77,7 +107,7 @@ std::string ShownText(const DiagnosisFacts& facts, const Verdict& verdict)
 
 bool QueryInterrupted(const RuntimeProcessFacts& process)
 {
-    return (process.crashed || process.timedOut) && process.step == "query";
+    return Stopped(process) && process.step == "query";
 }
 
 std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
@@ -87,6 +117,7 @@ std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
     lines.Gap();
     lines.Add("程序");
     lines.Add("  路径：" + PathOrUnknown(facts.executable.path));
+    lines.Add("  Keyvane.exe 的路径：" + PathOrUnknown(facts.executable.dialogPath));
     lines.Add("  路径被截断：" + YesNo(facts.executable.cut));
     lines.Add("  完整路径：" + YesNo(facts.executable.fullyQualified));
     lines.Add("  ANSI 代码页：" + std::to_string(facts.executable.ansiCodePage));
@@ -107,6 +138,7 @@ std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
         lines.Add("  加载：失败，错误 " + std::to_string(facts.load.error) +
                   (facts.load.errorText.empty() ? std::string() : "（" + facts.load.errorText + "）"));
     }
+    AddRuntimeFile(lines, facts.runtimeFile);
     AddRuntimeProcess(lines, facts.runtimeProcess);
     lines.Gap();
 
@@ -147,6 +179,9 @@ std::string TextReport(const DiagnosisFacts& facts, const Verdict& verdict)
     lines.Add("结论");
     lines.Add("  对话框显示：" + ShownText(facts, verdict));
     lines.Add("  原因：" + ReasonSentence(facts, verdict));
+    if (verdict.closing != DialogClosing::Normally) {
+        lines.Add("  关闭时：" + OnCloseSentence(facts, verdict));
+    }
     lines.Add("  退出码：" + std::to_string(verdict.exitCode));
     return lines.Text();
 }

@@ -49,8 +49,9 @@ COVERING_TESTS = [
     ('text/*', 'message_text_tests', 'e2e_dialog|e2e_fault_matrix|e2e_framework_in_code_page|diag_tests'),
 ]
 # Built by the native preset too, whose mutation covers them: left out when a folder is named.
-NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/ProbeRecord.*', 'diag/ReasonSentence.cpp',
-                'diag/TextReport.cpp', 'diag/JsonReport.cpp', 'diag/Reports.h', 'text/GbkTextIconv.cpp']
+NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/Diagnosis.*', 'diag/ReasonSentence.cpp',
+                'diag/TextReport.cpp', 'diag/JsonReport.cpp', 'diag/Reports.h', 'diag/CommandLine.*',
+                'diag/RuntimeProcessRecord.*', 'diag/PeImage.*', 'diag/Sha256.*', 'text/GbkTextIconv.cpp']
 SOURCE_ENDINGS = ('.cpp', '.h')
 # A slow mutant (one that hangs a program until the dialog tests give up) counts as a time-out.
 TEST_TIMEOUT = 900

@@ -15,6 +15,9 @@
 #if defined(STANDIN_IMPORTS_HELPER) || defined(STANDIN_LOADS_HELPER) || defined(STANDIN_LOADS_HELPER_WHILE_LOADING)
 #include "standin/StandInHelper.h"
 #endif
+#if defined(STANDIN_MISBEHAVES)
+#include "standin/StandInMisbehaviour.h"
+#endif
 
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
 
@@ -259,6 +262,11 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 #endif
     } else if (reason == DLL_PROCESS_DETACH) {
         Record(reserved == nullptr ? "unload" : "unload at-exit");
+#if defined(STANDIN_MISBEHAVES)
+        if (reserved == nullptr) {
+            MisbehaveAt("unload");
+        }
+#endif
     }
     return TRUE;
 }
@@ -274,6 +282,9 @@ STANDIN_EXPORT unsigned hasp_get_info(const char* scope, const char* format, con
 {
     RecordFieldFont();
     RecordDialogIcons();
+#if defined(STANDIN_MISBEHAVES)
+    MisbehaveAt("query");
+#endif
 #if defined(STANDIN_CRASHES_IN_QUERY)
     // As a broken runtime does: an access violation inside the query.
     Record("query crashes");

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <bcrypt.h>
 #include <tlhelp32.h>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,14 @@ Launch Diag(Runtime runtime, std::map<std::wstring, std::wstring> settings = {})
 Launch DiagWithKeys(const std::wstring& keys)
 {
     return Diag(Runtime::StandIn, {{L"LTHASP_STANDIN_KEYS", keys}});
+}
+
+// The misbehaving stand-in, told what to do.
+Launch DiagMisbehaving(const std::wstring& misbehave, const std::wstring& keys)
+{
+    Launch launch = Diag(Runtime::None, {{L"LTHASP_STANDIN_KEYS", keys}, {L"LTHASP_STANDIN_MISBEHAVE", misbehave}});
+    launch.builtCopies = {{L"liblthasp-misbehaves.dll", L"app\\liblthasp.dll"}};
+    return launch;
 }
 
 Launch DiagUnderTheInstallRoot()
@@ -97,7 +106,33 @@ const DiagCase kDiagCases[] = {
     {"own_library_missing", Diag(Runtime::WithoutItsOwnLibrary), 3, "runtimeNotLoaded", nullptr, 0, false, 126, false, {}},
     {"own_library_beside_it", Diag(Runtime::WithItsOwnLibrary), 0, "oneKey", "31415926", 0, true, 0, true, {31415926}},
     {"under_the_install_root", DiagUnderTheInstallRoot(), 0, "oneKey", "555", 1, true, 0, true, {555}},
+    // A runtime that starts a process of its own breaking away from any job, as the dialog lets it.
+    {"starts_a_process_that_breaks_away", DiagMisbehaving(L"query:spawn", L"888"), 0, "oneKey", "888", 0, true, 0, true, {888}},
 };
+
+// The digest as the system's own cryptography computes it.
+std::string SystemSha256(const std::string& bytes)
+{
+    unsigned char digest[32] = {};
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) {
+        return "no SHA-256 provider";
+    }
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+        BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0);
+        BCryptFinishHash(hash, digest, sizeof digest, 0);
+        BCryptDestroyHash(hash);
+    }
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    return hex;
+}
 
 void PrintTo(const DiagCase& c, std::ostream* os)
 {
@@ -206,6 +241,27 @@ TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
     EXPECT_EQ(report["vendorCode"]["length"], 984);
     EXPECT_EQ(report["vendorCode"]["sha256Prefix"], std::string(kDemoVendorCodeSha256).substr(0, 8));
 
+    // The file handed to the loader, as support compares it with the vendor's.
+    const Json& file = report["runtimeFile"];
+    if (report["load"]["exists"] == true) {
+        ASSERT_TRUE(file.is_object()) << output;
+        std::string bytes;
+        ASSERT_TRUE(wintest::ReadFileBytes(wintest::Widen(report["load"]["path"].get<std::string>(), CP_UTF8), bytes));
+        EXPECT_EQ(file["readError"], 0);
+        EXPECT_EQ(file["size"], bytes.size());
+        EXPECT_EQ(file["sha256"], SystemSha256(bytes)) << "not the digest the system computes";
+        const Json machine = c.launch.runtime == Runtime::NotALibrary        ? Json(nullptr)
+                             : c.launch.runtime == Runtime::OtherArchitecture ? Json("x86")
+                                                                              : Json("x64");
+        EXPECT_EQ(file["machine"], machine);
+        EXPECT_EQ(file["fileVersion"], c.launch.builtCopies.empty() ? Json(nullptr) : Json("8.1.2.3"));
+        if (c.launch.runtime == Runtime::OtherArchitecture) {
+            EXPECT_NE(verdict["reason"].get<std::string>().find("32 位（x86）"), std::string::npos) << verdict["reason"];
+        }
+    } else {
+        EXPECT_TRUE(file.is_null()) << output;
+    }
+
     ExpectFinishedCleanly(run, c.loaded ? 1 : 0, c.asked ? 1 : 0);
 }
 
@@ -226,19 +282,31 @@ TEST_P(DiagReports, TextReportEndsWithTheSameExitCodeAndHidesTheVendorCode)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), CaseLabel);
 
-// A runtime that crashes or never answers: the report still comes, on standard output alone,
-// as one JSON object, with the case's exit code; whatever the platform prints about the crash
-// stays out of it.
+// A runtime that crashes, never answers or ends the process in its query: the report still
+// comes, on standard output alone, as one JSON object, with the case's exit code; whatever the
+// platform prints about the crash stays out of it. The crash is laid at the runtime's door
+// whenever its code caused it: also for a call through a null pointer (the caller's module) and
+// for RaiseException (the raiser's, not the system library that raises it).
+enum class Blamed {
+    Nobody,  // no module: no exception, or one that no handler sees (a fast fail)
+    Runtime, // the runtime's own file
+};
+
 struct BrokenRuntimeCase {
     const char* name;
     Runtime runtime;
+    const wchar_t* misbehave; // LTHASP_STANDIN_MISBEHAVE for the misbehaving stand-in; nullptr: none
     const wchar_t* arguments;
     int exitCode;
     const char* caseName;
     bool crashed;
     bool timedOut;
     unsigned timeoutSeconds;
-    const char* logLine; // what the stand-in recorded inside the query
+    const char* logLine;       // what the stand-in recorded inside the query
+    const char* exceptionCode; // nullptr: none
+    Blamed blamed;
+    bool endedByRuntime;
+    long long childExitCode;   // the runtime process's exit code; -1: none (it was ended)
 };
 
 void PrintTo(const BrokenRuntimeCase& c, std::ostream* os)
@@ -247,11 +315,40 @@ void PrintTo(const BrokenRuntimeCase& c, std::ostream* os)
 }
 
 const BrokenRuntimeCase kBrokenRuntimeCases[] = {
-    {"crashes_in_the_query", Runtime::CrashesInQuery, L"--json", 5, "runtimeCrashed", true, false, 30, "query crashes"},
-    {"never_answers", Runtime::NeverAnswers, L"--json --timeout 2", 6, "runtimeNotAnswering", false, true, 2, "query stalls"},
-    {"never_answers_timeout_joined", Runtime::NeverAnswers, L"--timeout=1 --json", 6, "runtimeNotAnswering", false, true, 1,
-     "query stalls"},
+    {"crashes_in_the_query", Runtime::CrashesInQuery, nullptr, L"--json", 5, "runtimeCrashed", true, false, 30, "query crashes",
+     "0xC0000005", Blamed::Runtime, false, 0xC0000005},
+    {"never_answers", Runtime::NeverAnswers, nullptr, L"--json --timeout 2", 6, "runtimeNotAnswering", false, true, 2,
+     "query stalls", nullptr, Blamed::Nobody, false, -1},
+    {"never_answers_timeout_joined", Runtime::NeverAnswers, nullptr, L"--timeout=1 --json", 6, "runtimeNotAnswering", false, true,
+     1, "query stalls", nullptr, Blamed::Nobody, false, -1},
+    {"calls_through_a_null_pointer", Runtime::None, L"query:null-call", L"--json", 5, "runtimeCrashed", true, false, 30,
+     "query misbehaves null-call", "0xC0000005", Blamed::Runtime, false, 0xC0000005},
+    {"takes_out_the_crash_filter_then_crashes", Runtime::None, L"query:unfiltered-null-call", L"--json", 5, "runtimeCrashed", true,
+     false, 30, "query misbehaves unfiltered-null-call", "0xC0000005", Blamed::Runtime, false, 0xC0000005},
+    {"raises_a_foreign_cxx_exception", Runtime::None, L"query:raise", L"--json", 5, "runtimeCrashed", true, false, 30,
+     "query misbehaves raise", "0xE06D7363", Blamed::Runtime, false, 0xE06D7363},
+    {"fails_fast", Runtime::None, L"query:fastfail", L"--json", 5, "runtimeCrashed", true, false, 30, "query misbehaves fastfail",
+     "0xC0000409", Blamed::Nobody, false, 0xC0000409},
+    {"exits_with_0", Runtime::None, L"query:exit-0", L"--json", 7, "runtimeEndedProcess", false, false, 30,
+     "query misbehaves exit-0", nullptr, Blamed::Nobody, true, 0},
+    {"exits_with_3", Runtime::None, L"query:exit-3", L"--json", 7, "runtimeEndedProcess", false, false, 30,
+     "query misbehaves exit-3", nullptr, Blamed::Nobody, true, 3},
+    {"aborts", Runtime::None, L"query:abort", L"--json", 7, "runtimeEndedProcess", false, false, 30, "query misbehaves abort",
+     nullptr, Blamed::Nobody, true, 3},
 };
+
+// The launch of a broken runtime: the misbehaving stand-in where the row names what it does.
+Launch BrokenDiag(const BrokenRuntimeCase& c, std::map<std::wstring, std::wstring> settings)
+{
+    if (c.misbehave != nullptr) {
+        settings[L"LTHASP_STANDIN_MISBEHAVE"] = c.misbehave;
+    }
+    Launch launch = Diag(c.runtime, std::move(settings));
+    if (c.misbehave != nullptr) {
+        launch.builtCopies = {{L"liblthasp-misbehaves.dll", L"app\\liblthasp.dll"}};
+    }
+    return launch;
+}
 
 // How many processes run the program at that path (the child ended as well as its parent?).
 int ProcessesRunning(const std::wstring& exe)
@@ -283,13 +380,14 @@ class DiagBrokenRuntime : public testing::TestWithParam<BrokenRuntimeCase> {};
 TEST_P(DiagBrokenRuntime, ReportsTheCrashOrTheHangInOneValidJsonObject)
 {
     const BrokenRuntimeCase& c = GetParam();
-    KeyvaneRun run(WithArguments(Diag(c.runtime, {{L"LTHASP_STANDIN_KEYS", L"777"}}), c.arguments), L"diag");
+    KeyvaneRun run(WithArguments(BrokenDiag(c, {{L"LTHASP_STANDIN_KEYS", L"777"}}), c.arguments), L"diag");
     const DWORD started = GetTickCount();
     EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
     const DWORD elapsed = GetTickCount() - started;
     if (c.timedOut) {
+        // Ended when the time is up, not when a stuck child happens to go.
         EXPECT_GE(elapsed, c.timeoutSeconds * 1000u - 200u) << "did not wait for the timeout";
-        EXPECT_LT(elapsed, c.timeoutSeconds * 1000u + 15000u) << "waited far beyond the timeout";
+        EXPECT_LT(elapsed, c.timeoutSeconds * 1000u + 3000u) << "waited beyond the timeout";
     }
     const std::string output = run.StandardOutput();
     ExpectNoVendorCode(output, "standard output");
@@ -303,15 +401,17 @@ TEST_P(DiagBrokenRuntime, ReportsTheCrashOrTheHangInOneValidJsonObject)
     EXPECT_EQ(process["timedOut"], c.timedOut);
     EXPECT_EQ(process["timeoutSeconds"], c.timeoutSeconds);
     EXPECT_EQ(process["interruptedStep"], "query");
-    if (c.crashed) {
-        EXPECT_EQ(process["exceptionCode"], "0xC0000005");
+    EXPECT_EQ(process["exceptionCode"], c.exceptionCode != nullptr ? Json(c.exceptionCode) : Json(nullptr));
+    if (c.blamed == Blamed::Runtime) {
         ASSERT_TRUE(process["exceptionModule"].is_string()) << output;
         const std::string module = process["exceptionModule"];
-        EXPECT_EQ(module, report["load"]["path"].get<std::string>()) << "the crash lies in the runtime itself";
+        EXPECT_EQ(module, report["load"]["path"].get<std::string>()) << "the crash is the runtime's own";
     } else {
-        EXPECT_TRUE(process["exceptionCode"].is_null());
-        EXPECT_TRUE(process["exceptionModule"].is_null());
+        EXPECT_TRUE(process["exceptionModule"].is_null()) << output;
     }
+    EXPECT_EQ(process["endedByRuntime"], c.endedByRuntime);
+    EXPECT_EQ(process["exitCode"], c.childExitCode >= 0 ? Json(static_cast<std::uint32_t>(c.childExitCode)) : Json(nullptr));
+    EXPECT_EQ(process["recordCut"], false);
     EXPECT_EQ(report["load"]["loaded"], true);
     EXPECT_EQ(report["entryPoints"]["hasp_get_info"], true);
     EXPECT_EQ(report["query"]["asked"], true);
@@ -330,15 +430,27 @@ TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
 {
     const BrokenRuntimeCase& c = GetParam();
     const std::wstring arguments = c.timedOut ? L"--timeout 1" : L"";
-    KeyvaneRun run(WithArguments(Diag(c.runtime), arguments), L"diag");
+    KeyvaneRun run(WithArguments(BrokenDiag(c, {}), arguments), L"diag");
     EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
     const std::string output = run.StandardOutput();
     EXPECT_NE(output.find("退出码：" + std::to_string(c.exitCode) + "\r\n"), std::string::npos) << output;
     EXPECT_NE(output.find("  已查询：是，但查询没有返回\r\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("  对话框显示：无（对话框会随运行库崩溃或停止响应）\r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）\r\n"), std::string::npos) << output;
     if (c.crashed) {
-        EXPECT_NE(output.find("  运行库子进程：崩溃，异常 0xC0000005，步骤：query\r\n"), std::string::npos) << output;
-        EXPECT_NE(output.find("\\liblthasp.dll\r\n"), std::string::npos) << "the module: " << output;
+        EXPECT_NE(output.find(std::string("  运行库子进程：崩溃，异常 ") + c.exceptionCode + "，步骤：query\r\n"), std::string::npos)
+            << output;
+        const char* module = c.blamed == Blamed::Runtime ? "  崩溃所在模块：" : "  崩溃所在模块：（无法确定）\r\n";
+        EXPECT_NE(output.find(module), std::string::npos) << output;
+        const std::size_t at = output.find("  崩溃所在模块：");
+        const std::string moduleLine = at == std::string::npos ? std::string() : output.substr(at, output.find("\r\n", at) - at);
+        EXPECT_EQ(moduleLine.find("\\app\\liblthasp.dll") != std::string::npos, c.blamed == Blamed::Runtime) << moduleLine;
+        EXPECT_EQ(moduleLine.find("KeyvaneDiag.exe"), std::string::npos) << moduleLine;
+        EXPECT_EQ(moduleLine.find("system32"), std::string::npos) << moduleLine;
+    } else if (c.endedByRuntime) {
+        EXPECT_NE(output.find("  运行库子进程：被运行库结束，退出码 " + std::to_string(c.childExitCode) + "（没有异常），步骤：query\r\n"),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("异常 0x"), std::string::npos) << "an exception where there was none: " << output;
     } else {
         EXPECT_NE(output.find("  运行库子进程：1 秒内没有结束（不响应），步骤：query\r\n"), std::string::npos) << output;
     }
@@ -347,6 +459,201 @@ TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
 INSTANTIATE_TEST_SUITE_P(Runtimes, DiagBrokenRuntime, testing::ValuesIn(kBrokenRuntimeCases), [](const auto& info) {
     return std::string(info.param.name);
 });
+
+// A runtime that fails while it is unloaded, after its query answered: the dialog unloads it only
+// when it is closed, so it shows what the answer says; the failure is a fact of its own.
+struct FailsOnCloseCase {
+    const char* name;
+    const wchar_t* misbehave;
+    const char* onClose;
+    const char* sentence; // in the text report's line of its own
+    bool crashed;
+    bool timedOut;
+    bool endedByRuntime;
+};
+
+void PrintTo(const FailsOnCloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const FailsOnCloseCase kFailsOnCloseCases[] = {
+    {"hangs_in_the_unload", L"unload:hang", "hangs", "运行库卸载时超过 2 秒没有返回", false, true, false},
+    {"fails_fast_in_the_unload", L"unload:fastfail", "crashes", "运行库在卸载时崩溃（异常 0xC0000409", true, false, false},
+    {"exits_in_the_unload", L"unload:exit-3", "vanishes", "运行库在卸载时结束了整个进程（退出码 3", false, false, true},
+};
+
+class DiagFailsOnClose : public testing::TestWithParam<FailsOnCloseCase> {};
+
+Launch FailingOnClose(const FailsOnCloseCase& c, const std::wstring& arguments)
+{
+    Launch launch = WithArguments(Diag(Runtime::None, {{L"LTHASP_STANDIN_KEYS", L"777"}, {L"LTHASP_STANDIN_MISBEHAVE", c.misbehave}}),
+                                  arguments);
+    launch.builtCopies = {{L"liblthasp-misbehaves.dll", L"app\\liblthasp.dll"}};
+    return launch;
+}
+
+TEST_P(DiagFailsOnClose, TheVerdictIsWhatTheDialogShowsAndTheUnloadIsAFactOfItsOwn)
+{
+    const FailsOnCloseCase& c = GetParam();
+    KeyvaneRun run(FailingOnClose(c, L"--json --timeout 2"), L"diag");
+    EXPECT_EQ(RunToItsEnd(run), 0u);
+    const std::string output = run.StandardOutput();
+    const Json report = Json::parse(output, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not one JSON object: " << output;
+    const Json& verdict = report["verdict"];
+    EXPECT_EQ(verdict["case"], "oneKey");
+    EXPECT_EQ(verdict["shows"], "number");
+    EXPECT_EQ(verdict["number"], "777");
+    EXPECT_EQ(verdict["exitCode"], 0);
+    EXPECT_EQ(verdict["onClose"], c.onClose);
+    ASSERT_TRUE(verdict["onCloseReason"].is_string()) << output;
+    EXPECT_NE(verdict["onCloseReason"].get<std::string>().find(c.sentence), std::string::npos) << verdict["onCloseReason"];
+    const Json& process = report["runtimeProcess"];
+    EXPECT_EQ(process["crashed"], c.crashed);
+    EXPECT_EQ(process["timedOut"], c.timedOut);
+    EXPECT_EQ(process["endedByRuntime"], c.endedByRuntime);
+    EXPECT_EQ(process["interruptedStep"], "unload");
+    EXPECT_EQ(report["query"]["status"], 0);
+    EXPECT_EQ(report["query"]["identifiers"].size(), 1u);
+    EXPECT_EQ(run.CountLog("free #1"), 1) << ::testing::PrintToString(run.RuntimeLog());
+    EXPECT_EQ(run.CountLog("unload"), 1) << ::testing::PrintToString(run.RuntimeLog());
+
+    KeyvaneRun text(FailingOnClose(c, L"--timeout 2"), L"diag");
+    EXPECT_EQ(RunToItsEnd(text), 0u);
+    const std::string lines = text.StandardOutput();
+    EXPECT_NE(lines.find("  对话框显示：编号 777\r\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(std::string("  关闭时：对话框关闭时才卸载运行库，而") + c.sentence), std::string::npos) << lines;
+    EXPECT_NE(lines.find("  退出码：0\r\n"), std::string::npos) << lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, DiagFailsOnClose, testing::ValuesIn(kFailsOnCloseCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
+
+// An answer that names many keys: every identifier comes back from the runtime process, none
+// is cut on the way, and the verdict is the dialog's, several keys.
+struct ManyKeysCase {
+    const char* name;
+    std::uint32_t count;
+    bool cut; // more than the runtime process can hand back: the report says that some are missing
+};
+
+void PrintTo(const ManyKeysCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ManyKeysCase kManyKeysCases[] = {
+    {"ten_thousand", 10000, false},
+    {"a_million", 1000000, false},
+    {"more_than_the_record_holds", 1200000, true},
+};
+
+// The runtime's answer naming the keys 4000000000, 4000000001, ... (ten digits each, the
+// longest identifiers there are).
+std::string AnswerNaming(std::uint32_t count)
+{
+    std::string answer = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<hasp_info>\n";
+    answer.reserve(answer.size() + count * 40u);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        answer += "<hasp><id>" + std::to_string(4000000000u + i) + "</id></hasp>\n";
+    }
+    return answer + "</hasp_info>\n";
+}
+
+class DiagManyKeys : public testing::TestWithParam<ManyKeysCase> {};
+
+TEST_P(DiagManyKeys, AllComeBackAndTheVerdictIsSeveralKeys)
+{
+    const ManyKeysCase& c = GetParam();
+    Launch launch = WithArguments(Diag(Runtime::StandIn), L"--json");
+    launch.answer = AnswerNaming(c.count);
+    KeyvaneRun run(launch, L"diag");
+    EXPECT_EQ(RunToItsEnd(run), 2u);
+    const Json report = Json::parse(run.StandardOutput(), nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not one JSON object";
+    EXPECT_EQ(report["verdict"]["case"], "severalKeys");
+    EXPECT_EQ(report["verdict"]["exitCode"], 2);
+    EXPECT_EQ(report["entryPoints"]["hasp_get_info"], true) << "an entry point reported missing";
+    EXPECT_EQ(report["runtimeProcess"]["recordCut"], c.cut);
+    EXPECT_EQ(report["query"]["keyPieces"], c.count);
+    const Json& identifiers = report["query"]["identifiers"];
+    if (c.cut) {
+        EXPECT_GT(identifiers.size(), 1000000u);
+        EXPECT_LT(identifiers.size(), c.count);
+    } else {
+        ASSERT_EQ(identifiers.size(), c.count);
+        EXPECT_EQ(identifiers.back()["decimal"], 4000000000u + c.count - 1);
+    }
+    EXPECT_EQ(identifiers.front()["decimal"], 4000000000u);
+    ExpectFinishedCleanly(run, 1, 1);
+    if (c.cut) {
+        KeyvaneRun text(WithArguments(launch, L""), L"diag");
+        EXPECT_EQ(RunToItsEnd(text), 2u);
+        EXPECT_NE(text.StandardOutput().find("  运行库子进程的记录超出了传回的容量，其后的部分（例如部分标识号）缺失\r\n"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DiagManyKeys, testing::ValuesIn(kManyKeysCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
+
+// The runtime process cannot be started: its program is gone from under the parent (renamed
+// while the parent was suspended, as a running program may be). Nothing is loaded, and the
+// report says that it cannot tell what the dialog shows, with exit code 71.
+TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
+{
+    wintest::TempTree tree(L"nostart");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    const HANDLE output =
+        CreateFileW(tree.Path(L"report.json").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE nowhere =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nowhere;
+    startup.hStdOutput = output;
+    startup.hStdError = nowhere;
+    std::wstring commandLine = L"\"" + exe + L"\" --json";
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | DETACHED_PROCESS,
+                                        nullptr, tree.Root().c_str(), &startup, &process) != FALSE;
+    CloseHandle(output);
+    CloseHandle(nowhere);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+    const bool moved = MoveFileW(exe.c_str(), tree.Path(L"app\\KeyvaneDiag-moved.exe").c_str()) != FALSE;
+    const DWORD moveError = GetLastError();
+    ResumeThread(process.hThread);
+    const bool ended = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    DWORD exitCode = 999;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(moved) << "the running program could not be renamed: error " << moveError;
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(exitCode, 71u);
+    std::string text;
+    ASSERT_TRUE(wintest::ReadFileBytes(tree.Path(L"report.json"), text));
+    const Json report = Json::parse(text, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << text;
+    EXPECT_EQ(report["runtimeProcess"]["started"], false);
+    EXPECT_NE(report["runtimeProcess"]["startError"], 0) << text;
+    EXPECT_EQ(report["load"]["loaded"], false);
+    EXPECT_TRUE(report["entryPoints"].is_null());
+    EXPECT_EQ(report["query"]["asked"], false);
+    EXPECT_EQ(report["verdict"]["case"], "probeNotStarted");
+    EXPECT_EQ(report["verdict"]["shows"], "unknown");
+    EXPECT_EQ(report["verdict"]["exitCode"], 71);
+}
 
 // A report that cannot be written in full is an error of its own, said on standard error.
 struct WriteErrorCase {
@@ -430,7 +737,16 @@ const OptionCase kOptionCases[] = {
     {"help", L"--help", 0, false, kUsageLine},
     {"unknown_option", L"--bogus", 64, true, "未知选项：--bogus\r\n"},
     {"unknown_behind_json", L"--json -v", 64, true, "未知选项：-v\r\n"},
-    {"windows_style_option", L"/?", 64, true, "未知选项：/?\r\n"},
+    {"help_as_windows_writes_it", L"/?", 0, false, kUsageLine},
+    {"help_short", L"-h", 0, false, kUsageLine},
+    {"help_with_json", L"--json -?", 0, false, kUsageLine},
+    {"internal_option_of_handle_0", L"--runtime-process=0", 64, true, "未知选项：--runtime-process=0\r\n"},
+    {"internal_option_of_handle_4", L"--runtime-process=4", 64, true, "未知选项：--runtime-process=4\r\n"},
+    {"internal_option_of_a_huge_handle", L"--runtime-process=18446744073709551615", 64, true,
+     "未知选项：--runtime-process=18446744073709551615\r\n"},
+    {"internal_option_past_64_bits", L"--runtime-process=99999999999999999999999", 64, true,
+     "未知选项：--runtime-process=99999999999999999999999\r\n"},
+    {"internal_option_after_help", L"--help --runtime-process=8", 64, true, "未知选项：--runtime-process=8\r\n"},
     {"timeout_without_seconds", L"--timeout", 64, true, "未知选项：--timeout \r\n"},
     {"timeout_of_no_time", L"--json --timeout 0", 64, true, "未知选项：--timeout 0\r\n"},
 };
@@ -623,5 +939,178 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
     EXPECT_TRUE(endedAfterTheKey) << "a key did not end it";
     EXPECT_EQ(exitCode, 0u);
 }
+
+} // namespace
+
+namespace {
+
+// However it is started, the program waits for a key only where a person can see its console:
+// a console window of its own that is visible. Each row differs from the first in one way.
+enum class LaunchMode {
+    NewVisibleConsole, // double-clicked
+    NoWindow,          // CREATE_NO_WINDOW: .NET's CreateNoWindow, many a support script
+    NewHiddenConsole,  // a new console started hidden: Start-Process -WindowStyle Hidden, Run ..., 0
+    Redirected,        // its own visible console, its standard handles to files
+    Piped,             // its own visible console, its output to a pipe
+    Detached,          // DETACHED_PROCESS: no console at all
+};
+
+struct LaunchModeCase {
+    const char* name;
+    LaunchMode mode;
+    bool waits;
+    DWORD exitCode;
+};
+
+void PrintTo(const LaunchModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LaunchModeCase kLaunchModeCases[] = {
+    {"new_visible_console", LaunchMode::NewVisibleConsole, true, 0},
+    {"no_window", LaunchMode::NoWindow, false, 0},
+    {"new_hidden_console", LaunchMode::NewHiddenConsole, false, 0},
+    {"redirected_to_files", LaunchMode::Redirected, false, 0},
+    {"piped", LaunchMode::Piped, false, 0},
+    {"detached", LaunchMode::Detached, false, 74}, // nowhere to write the report to
+};
+
+// Presses and releases the space bar on the console of that process, and reads what it shows.
+std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
+{
+    attached = AttachConsole(processId) != FALSE;
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::wstring shown = ConsoleText(output);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD key[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        key[i].EventType = KEY_EVENT;
+        key[i].Event.KeyEvent.bKeyDown = i == 0;
+        key[i].Event.KeyEvent.wRepeatCount = 1;
+        key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+        key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(input, key, 2, &written);
+    CloseHandle(input);
+    CloseHandle(output);
+    FreeConsole();
+    return shown;
+}
+
+class DiagLaunchModes : public testing::TestWithParam<LaunchModeCase> {};
+
+TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
+{
+    const LaunchModeCase& c = GetParam();
+    wintest::TempTree tree(L"launch");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE outputFile = INVALID_HANDLE_VALUE, pipeRead = nullptr, pipeWrite = nullptr, nowhere = INVALID_HANDLE_VALUE;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    DWORD flags = CREATE_NEW_CONSOLE;
+    switch (c.mode) {
+    case LaunchMode::NewVisibleConsole:
+        break;
+    case LaunchMode::NoWindow:
+        flags = CREATE_NO_WINDOW;
+        break;
+    case LaunchMode::NewHiddenConsole:
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_HIDE;
+        break;
+    case LaunchMode::Redirected:
+    case LaunchMode::Piped:
+        nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr);
+        if (c.mode == LaunchMode::Redirected) {
+            outputFile = CreateFileW(tree.Path(L"report.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0,
+                                     nullptr);
+        } else {
+            ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 1 << 20));
+            SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
+        }
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nowhere;
+        startup.hStdOutput = c.mode == LaunchMode::Redirected ? outputFile : pipeWrite;
+        startup.hStdError = nowhere;
+        break;
+    case LaunchMode::Detached:
+        flags = DETACHED_PROCESS;
+        break;
+    }
+
+    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, startup.dwFlags == STARTF_USESTDHANDLES,
+                                        flags, nullptr, tree.Root().c_str(), &startup, &process) != FALSE;
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    ASSERT_TRUE(started) << "error " << GetLastError();
+
+    // The report is written at once; then it waits, or ends.
+    const bool endedAtOnce = WaitForSingleObject(process.hProcess, c.waits ? 5000 : kRunTimeout) == WAIT_OBJECT_0;
+    std::wstring shown;
+    bool attached = false;
+    if (!endedAtOnce) {
+        shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
+    }
+    const bool ended = endedAtOnce || WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    DWORD exitCode = 999;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::string piped;
+    if (pipeRead != nullptr) {
+        DWORD available = 0;
+        if (PeekNamedPipe(pipeRead, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            piped.resize(available);
+            DWORD read = 0;
+            ReadFile(pipeRead, piped.data(), available, &read, nullptr);
+            piped.resize(read);
+        }
+        CloseHandle(pipeRead);
+    }
+    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+
+    EXPECT_EQ(endedAtOnce, !c.waits) << (c.waits ? "closed its console without waiting" : "waited for a key nobody can press");
+    EXPECT_TRUE(ended) << "a key did not end it";
+    EXPECT_EQ(exitCode, c.exitCode);
+    if (c.waits) {
+        EXPECT_TRUE(attached);
+        EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+        EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    }
+    if (c.mode == LaunchMode::Redirected || c.mode == LaunchMode::Piped) {
+        std::string written = piped;
+        if (c.mode == LaunchMode::Redirected) {
+            wintest::ReadFileBytes(tree.Path(L"report.txt"), written);
+        }
+        EXPECT_NE(written.find("对话框显示：编号 4343\r\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find("按任意键"), std::string::npos) << "asked for a key on redirected output";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DiagLaunchModes, testing::ValuesIn(kLaunchModeCases),
+                         [](const testing::TestParamInfo<LaunchModeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

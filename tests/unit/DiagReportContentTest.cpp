@@ -14,19 +14,21 @@ using Json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
 const char kExe[] = "C:\\岚拓\\KeyvaneDiag.exe";
+const char kDialog[] = "C:\\岚拓\\Keyvane.exe";
 const char kBeside[] = "C:\\岚拓\\liblthasp.dll";
 const char kUnderRoot[] = "C:\\岚拓根\\application\\dlls\\x64\\liblthasp.dll";
 
 DiagnosisFacts Loaded(KeyQueryOutcome query)
 {
     DiagnosisFacts facts;
-    facts.executable = {kExe, false, true, 936};
+    facts.executable = {kExe, false, true, 936, kDialog};
     facts.besideExecutable = {kBeside, true, true};
     facts.underInstallRoot = {kUnderRoot, true, false};
     facts.runtimeProcess.needed = true;
     facts.runtimeProcess.started = true;
     facts.runtimeProcess.timeoutSeconds = 30;
     facts.runtimeProcess.step = "unload"; // the last step a run to its end begins
+    facts.runtimeProcess.exited = true;
     facts.load = {kBeside, true, true, 0, ""};
     for (const char* name : kKeyRuntimeEntryPointNames) {
         facts.entryPoints.push_back({name, true});
@@ -68,7 +70,7 @@ DiagnosisFacts NotLoaded(std::string chosen, bool chosenExists, unsigned long er
 DiagnosisFacts PathUnreadable()
 {
     DiagnosisFacts facts = NotLoaded("", false, 0, "");
-    facts.executable = {"C:\\长", true, false, 1252};
+    facts.executable = {"C:\\长", true, false, 1252, ""};
     facts.besideExecutable = {};
     facts.underInstallRoot = {};
     return facts;
@@ -77,7 +79,7 @@ DiagnosisFacts PathUnreadable()
 DiagnosisFacts PathWith(bool cut, bool fullyQualified, std::string path)
 {
     DiagnosisFacts facts = PathUnreadable();
-    facts.executable = {std::move(path), cut, fullyQualified, 936};
+    facts.executable = {std::move(path), cut, fullyQualified, 936, ""};
     return facts;
 }
 
@@ -104,9 +106,12 @@ DiagnosisFacts Missing(std::size_t entry)
     return facts;
 }
 
-// Loaded unless it stopped in the load or before any step.
+// Loaded unless it stopped in the load or before any step; in the unload, after one key answered.
 DiagnosisFacts StoppedIn(const std::string& step)
 {
+    if (step == "unload") {
+        return Loaded(Answered({4242}));
+    }
     return step == "load" || step.empty() ? NotLoaded(kBeside, true, 0, "") : Loaded({});
 }
 
@@ -118,6 +123,7 @@ DiagnosisFacts CrashedIn(const char* step, unsigned long code, std::string modul
     }
     facts.runtimeProcess.crashed = true;
     facts.runtimeProcess.exceptionCode = code;
+    facts.runtimeProcess.exitCode = code;
     facts.runtimeProcess.exceptionModule = std::move(module);
     facts.runtimeProcess.step = step;
     return facts;
@@ -130,6 +136,7 @@ DiagnosisFacts HungIn(const char* step, unsigned seconds)
         facts.query.asked = true;
     }
     facts.runtimeProcess.timedOut = true;
+    facts.runtimeProcess.exited = false;
     facts.runtimeProcess.timeoutSeconds = seconds;
     facts.runtimeProcess.step = step;
     return facts;
@@ -139,6 +146,7 @@ DiagnosisFacts NotStarted(unsigned long error)
 {
     DiagnosisFacts facts = NotLoaded(kBeside, true, 0, "");
     facts.runtimeProcess.started = false;
+    facts.runtimeProcess.exited = false;
     facts.runtimeProcess.startError = error;
     return facts;
 }
@@ -171,8 +179,8 @@ const ReasonCase kReasonCases[] = {
     {"three_keys", Loaded(Answered({1, 2, 3})), {"报告了 3 个标识号"}, {}},
     {"same_key_twice", Loaded(Answered({111, 111})), {"同一只密钥（编号 111）报告了 2 次", "当作多只密钥"}, {"个标识号"}},
     {"same_key_three_times", Loaded(Answered({9, 9, 9})), {"同一只密钥（编号 9）报告了 3 次"}, {}},
-    {"path_unreadable", PathUnreadable(), {"程序自身的路径超过 259 个字符，被截断"}, {"不是完整路径", "安装目录", "都没有"}},
-    {"path_cut_only", PathWith(true, true, "C:\\长"), {"程序自身的路径超过 259 个字符，被截断"}, {"不是完整路径", "安装目录"}},
+    {"path_unreadable", PathUnreadable(), {"Keyvane.exe 的路径超过 259 个字符", "被截断"}, {"不是完整路径", "安装目录", "都没有"}},
+    {"path_cut_only", PathWith(true, true, "C:\\长"), {"Keyvane.exe 的路径超过 259 个字符", "被截断"}, {"不是完整路径", "安装目录"}},
     {"path_not_fully_qualified_only", PathWith(false, false, "UNC\\s\\x.exe"), {"程序自身的路径不是完整路径"}, {"被截断", "安装目录"}},
     {"path_empty_only", PathWith(false, true, ""), {"程序自身的路径不是完整路径"}, {"被截断", "安装目录"}},
     {"no_install_root", NoInstallRoot(), {"程序旁边没有 liblthasp.dll", "也不在安装目录"}, {"被截断", "不是完整路径"}},
@@ -188,7 +196,7 @@ const ReasonCase kReasonCases[] = {
      {"运行库在查询时崩溃（异常 0xC0000005，发生在 C:\\岚拓\\liblthasp.dll）", "对话框会随之崩溃"}, {"无法确定"}},
     {"crash_in_the_load_module_unknown", CrashedIn("load", 0xC0000094, ""),
      {"运行库在加载时崩溃（异常 0xC0000094，无法确定发生在哪个模块）"}, {}},
-    {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside), {"在卸载时崩溃（异常 0x80000003"}, {}},
+    {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside), {"恰好一只密钥", "编号 4242。"}, {"崩溃"}},
     {"hang_in_the_query", HungIn("query", 2), {"运行库在查询时超过 2 秒没有返回", "不响应", "一直等待"}, {"崩溃"}},
     {"hang_in_the_load", HungIn("load", 45), {"运行库在加载时超过 45 秒没有返回"}, {}},
     {"crash_before_any_step", CrashedIn("", 1, ""), {"运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）"}, {"时崩溃"}},
@@ -239,7 +247,7 @@ Lines Join(std::initializer_list<Lines> blocks)
     return all;
 }
 
-const Lines kProgramBlock = {"程序", "  路径：C:\\岚拓\\KeyvaneDiag.exe", "  路径被截断：否", "  完整路径：是", "  ANSI 代码页：936"};
+const Lines kProgramBlock = {"程序", "  路径：C:\\岚拓\\KeyvaneDiag.exe", "  Keyvane.exe 的路径：C:\\岚拓\\Keyvane.exe", "  路径被截断：否", "  完整路径：是", "  ANSI 代码页：936"};
 const Lines kBothCandidates = {"运行库（按对话框的查找顺序）", "  1. 程序旁边：C:\\岚拓\\liblthasp.dll", "     存在：是，对话框采用：是",
                                "  2. 安装根目录下：C:\\岚拓根\\application\\dlls\\x64\\liblthasp.dll", "     存在：是，对话框采用：否"};
 const Lines kAllBound = {"入口点",
@@ -296,11 +304,11 @@ const TextCase kTextCases[] = {
             "位）ba7816bf 与贵公司的供应商代码比较。对话框显示提示信息。",
             "  退出码：1"}})},
     {"path_cut_and_not_fully_qualified", PathUnreadable(),
-     Join({{"程序", "  路径：C:\\长", "  路径被截断：是", "  完整路径：否", "  ANSI 代码页：1252"},
+     Join({{"程序", "  路径：C:\\长", "  Keyvane.exe 的路径：（无法确定）", "  路径被截断：是", "  完整路径：否", "  ANSI 代码页：1252"},
            {"运行库（按对话框的查找顺序）", "  1. 程序旁边：（无法确定）", "     存在：否，对话框采用：否", "  2. 安装根目录下：（无法确定）",
             "     存在：否，对话框采用：否", "  加载：未尝试（没有可用的路径）"},
            kNoEntries, kNotAsked, kVendorCode,
-           {"结论", kMessage, "  原因：程序自身的路径超过 259 个字符，被截断，因此无法确定运行库的位置，对话框显示提示信息。",
+           {"结论", kMessage, "  原因：同一文件夹中 Keyvane.exe 的路径超过 259 个字符，对话框读到的路径被截断，因此无法确定运行库的位置，对话框显示提示信息。",
             "  退出码：3"}})},
     {"refused_by_the_loader", NotLoaded(kBeside, true, 193, "C:\\岚拓\\liblthasp.dll 不是有效的 Win32 应用程序。"),
      Join({kProgramBlock,
@@ -321,7 +329,7 @@ const TextCase kTextCases[] = {
            WithLoad(kBothCandidates, kLoadedLine,
                     {"  运行库子进程：崩溃，异常 0xC0000005，步骤：query", "  崩溃所在模块：C:\\岚拓\\liblthasp.dll"}),
            kAllBound, {"查询", "  已查询：是，但查询没有返回"}, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）",
             "  原因：运行库在查询时崩溃（异常 0xC0000005，发生在 C:\\岚拓\\liblthasp.dll）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
             "请换用正确版本的运行库，并把本报告发给技术支持。",
             "  退出码：5"}})},
@@ -329,7 +337,7 @@ const TextCase kTextCases[] = {
      Join({kProgramBlock,
            WithLoad(kBothCandidates, "  加载：未完成，C:\\岚拓\\liblthasp.dll", {"  运行库子进程：2 秒内没有结束（不响应），步骤：load"}),
            kNoEntries, kNotAsked, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）",
             "  原因：运行库在加载时超过 2 秒没有返回：它不响应（例如 USB 设备停滞），对话框会一直等待，什么也不显示。请拔下密钥再插上，或重新启动计算机后再试。",
             "  退出码：6"}})},
     {"crash_in_the_unload", CrashedIn("unload", 0x80000003, kBeside),
@@ -337,17 +345,19 @@ const TextCase kTextCases[] = {
            WithLoad(kBothCandidates, kLoadedLine,
                     {"  运行库子进程：崩溃，异常 0x80000003，步骤：unload", "  崩溃所在模块：C:\\岚拓\\liblthasp.dll"}),
            kAllBound,
-           {"查询", "  已查询：否"}, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
-            "  原因：运行库在卸载时崩溃（异常 0x80000003，发生在 C:\\岚拓\\liblthasp.dll）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
-            "请换用正确版本的运行库，并把本报告发给技术支持。",
-            "  退出码：5"}})},
+           {"查询", "  已查询：是", "  返回状态：0", "  收到应答：是", "  应答长度：100 字节", "  密钥片段数：1", "  标识号个数：1",
+            "  标识号 1：4242（0x00001092）"},
+           kVendorCode,
+           {"结论", "  对话框显示：编号 4242", "  原因：运行库报告了恰好一只密钥，对话框显示它的编号 4242。",
+            "  关闭时：对话框关闭时才卸载运行库，而运行库在卸载时崩溃（异常 0x80000003，发生在 C:\\岚拓\\liblthasp.dll）：对话框显示上述内容，"
+            "关闭时会随之崩溃。请换用正确版本的运行库，并把本报告发给技术支持。",
+            "  退出码：0"}})},
     {"crash_before_any_step", CrashedIn("", 1, ""),
      Join({kProgramBlock,
            WithLoad(kBothCandidates, "  加载：未完成，C:\\岚拓\\liblthasp.dll",
                     {"  运行库子进程：崩溃，异常 0x00000001，步骤：（未知）", "  崩溃所在模块：（无法确定）"}),
            kNoEntries, kNotAsked, kVendorCode,
-           {"结论", "  对话框显示：无（对话框会随运行库崩溃或停止响应）",
+           {"结论", "  对话框显示：无（对话框会随运行库崩溃、停止响应或结束）",
             "  原因：运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）：对话框会随之崩溃，既不显示编号也不显示提示信息。"
             "请换用正确版本的运行库，并把本报告发给技术支持。",
             "  退出码：5"}})},
@@ -496,24 +506,29 @@ void PrintTo(const ProcessCase& c, std::ostream* os)
 
 const ProcessCase kProcessCases[] = {
     {"ran_to_its_end", Loaded(Answered({5})), "oneKey", "number", 0,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"crashed", false}, {"exceptionCode", nullptr},
-      {"exceptionModule", nullptr}, {"timedOut", false}, {"interruptedStep", nullptr}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
+      {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", 0},
+      {"interruptedStep", nullptr}, {"recordCut", false}},
      0},
     {"crashed_in_the_query", CrashedIn("query", 0xC0000005, kBeside), "runtimeCrashed", "nothing", 5,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"crashed", true}, {"exceptionCode", "0xC0000005"},
-      {"exceptionModule", kBeside}, {"timedOut", false}, {"interruptedStep", "query"}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
+      {"exceptionCode", "0xC0000005"}, {"exceptionModule", kBeside}, {"endedByRuntime", false}, {"exitCode", 0xC0000005u},
+      {"interruptedStep", "query"}, {"recordCut", false}},
      nullptr},
     {"crashed_module_unknown", CrashedIn("load", 0xC00000FD, ""), "runtimeCrashed", "nothing", 5,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"crashed", true}, {"exceptionCode", "0xC00000FD"},
-      {"exceptionModule", nullptr}, {"timedOut", false}, {"interruptedStep", "load"}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
+      {"exceptionCode", "0xC00000FD"}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", 0xC00000FDu},
+      {"interruptedStep", "load"}, {"recordCut", false}},
      nullptr},
     {"hung_in_the_query", HungIn("query", 3), "runtimeNotAnswering", "nothing", 6,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 3}, {"crashed", false}, {"exceptionCode", nullptr},
-      {"exceptionModule", nullptr}, {"timedOut", true}, {"interruptedStep", "query"}},
+     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 3}, {"timedOut", true}, {"crashed", false},
+      {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", nullptr},
+      {"interruptedStep", "query"}, {"recordCut", false}},
      nullptr},
     {"not_started", NotStarted(2), "probeNotStarted", "unknown", 71,
-     {{"started", false}, {"startError", 2}, {"timeoutSeconds", 30}, {"crashed", false}, {"exceptionCode", nullptr},
-      {"exceptionModule", nullptr}, {"timedOut", false}, {"interruptedStep", nullptr}},
+     {{"started", false}, {"startError", 2}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
+      {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", nullptr},
+      {"interruptedStep", nullptr}, {"recordCut", false}},
      nullptr},
 };
 
@@ -537,5 +552,129 @@ TEST_P(JsonRuntimeProcess, TellsHowTheRuntimesOwnProcessEnded)
 
 INSTANTIATE_TEST_SUITE_P(Ends, JsonRuntimeProcess, testing::ValuesIn(kProcessCases),
                          [](const testing::TestParamInfo<ProcessCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The runtime file, in both reports.
+
+RuntimeFileFacts File(std::uint16_t machine, bool versioned)
+{
+    RuntimeFileFacts file;
+    file.present = true;
+    file.size = 123456;
+    file.sha256 = std::string(64, 'a');
+    file.image = true;
+    file.machine = machine;
+    file.versioned = versioned;
+    file.fileVersion[0] = 8;
+    file.fileVersion[1] = 1;
+    file.fileVersion[2] = 2;
+    file.fileVersion[3] = 3;
+    return file;
+}
+
+struct RuntimeFileCase {
+    const char* name;
+    RuntimeFileFacts file;
+    Lines text;   // the lines behind the load line
+    Json json;    // runtimeFile
+};
+
+void PrintTo(const RuntimeFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RuntimeFileCase kRuntimeFileCases[] = {
+    {"x64_with_a_version", File(0x8664, true),
+     {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     架构：x64，文件版本 8.1.2.3"},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", "x64"}, {"fileVersion", "8.1.2.3"}}},
+    {"x86_without_a_version", File(0x14C, false),
+     {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     架构：x86，没有版本信息"},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", "x86"}, {"fileVersion", nullptr}}},
+    {"not_an_image", [] { auto f = File(0, false); f.image = false; return f; }(),
+     {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     不是 Windows 映像文件"},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", nullptr}, {"fileVersion", nullptr}}},
+    {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), {"  运行库文件：无法读取，错误 5"},
+     {{"readError", 5}, {"size", nullptr}, {"sha256", nullptr}, {"machine", nullptr}, {"fileVersion", nullptr}}},
+    {"absent", RuntimeFileFacts(), {}, nullptr},
+};
+
+class RuntimeFileReports : public testing::TestWithParam<RuntimeFileCase> {};
+
+TEST_P(RuntimeFileReports, SaySizeDigestMachineAndVersion)
+{
+    const RuntimeFileCase& c = GetParam();
+    DiagnosisFacts facts = Loaded(Answered({4242}));
+    facts.runtimeFile = c.file;
+    const Lines lines = SplitLines(TextReport(facts, Conclude(facts)));
+    const auto load = std::find(lines.begin(), lines.end(), kLoadedLine);
+    ASSERT_NE(load, lines.end());
+    const Lines behind(load + 1, std::find(load + 1, lines.end(), std::string()));
+    EXPECT_EQ(behind, c.text);
+    EXPECT_EQ(JsonOf(facts)["runtimeFile"], c.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileReports, testing::ValuesIn(kRuntimeFileCases),
+                         [](const testing::TestParamInfo<RuntimeFileCase>& info) { return std::string(info.param.name); });
+
+// A library the loader refused with 193: its own bytes say what it is.
+TEST(ReasonSentence, NamesA32BitRuntimeAsOne)
+{
+    struct Case {
+        const char* name;
+        RuntimeFileFacts file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"x86", File(0x14C, false), "它是 32 位（x86）Windows 库，64 位的对话框无法加载它，须换用 64 位（x64）版本的运行库"},
+        {"arm64", File(0xAA64, false), "它是为 arm64 编译的库，不是 64 位（x64）Windows 库"},
+        {"not_an_image", [] { auto f = File(0, false); f.image = false; return f; }(), "它根本不是 Windows 库文件"},
+        {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), "它不是 64 位 Windows 库（架构不对"},
+        {"x64_refused_all_the_same", File(0x8664, false), "它不是 64 位 Windows 库（架构不对"},
+        {"ia64", File(0x0200, false), "它是为 ia64 编译的库，不是 64 位（x64）Windows 库"},
+        {"of_no_known_machine", File(0x0000, false), "它是为 0x0000 编译的库"},
+    };
+    for (const Case& c : cases) {
+        DiagnosisFacts facts = NotLoaded(kBeside, true, 193);
+        facts.runtimeFile = c.file;
+        const std::string reason = ReasonSentence(facts, Conclude(facts));
+        EXPECT_NE(reason.find(c.says), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What becomes of the dialog when it is closed, in the JSON too; and a cut record in the text.
+TEST(JsonReportContent, SaysWhatHappensWhenTheDialogIsClosed)
+{
+    const Json normal = JsonOf(Loaded(Answered({4242})));
+    EXPECT_EQ(normal["verdict"]["onClose"], "normally");
+    EXPECT_TRUE(normal["verdict"]["onCloseReason"].is_null());
+    const Json crashes = JsonOf(CrashedIn("unload", 0x80000003, kBeside));
+    EXPECT_EQ(crashes["verdict"]["onClose"], "crashes");
+    EXPECT_EQ(crashes["verdict"]["shows"], "number");
+    ASSERT_TRUE(crashes["verdict"]["onCloseReason"].is_string());
+    EXPECT_NE(crashes["verdict"]["onCloseReason"].get<std::string>().find("在卸载时崩溃（异常 0x80000003"), std::string::npos);
+    const Json hangs = JsonOf(HungIn("unload", 4));
+    EXPECT_EQ(hangs["verdict"]["onClose"], "hangs");
+    EXPECT_NE(hangs["verdict"]["onCloseReason"].get<std::string>().find("超过 4 秒没有返回"), std::string::npos);
+}
+
+TEST(TextReport, SaysWhenTheRecordWasCut)
+{
+    DiagnosisFacts facts = Loaded(Answered({1, 2}));
+    facts.runtimeProcess.recordCut = true;
+    EXPECT_NE(TextReport(facts, Conclude(facts)).find("  运行库子进程的记录超出了传回的容量，其后的部分（例如部分标识号）缺失\r\n"),
+              std::string::npos);
+    EXPECT_EQ(JsonOf(facts)["runtimeProcess"]["recordCut"], true);
+    facts.runtimeProcess.recordCut = false;
+    EXPECT_EQ(TextReport(facts, Conclude(facts)).find("记录超出"), std::string::npos);
+}
 
 } // namespace

@@ -16,7 +16,7 @@ const char kAbcSha256[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410f
 DiagnosisFacts Loaded(KeyQueryOutcome query)
 {
     DiagnosisFacts facts;
-    facts.executable = {"C:\\岚拓\\KeyvaneDiag.exe", false, true, 936};
+    facts.executable = {"C:\\岚拓\\KeyvaneDiag.exe", false, true, 936, ""};
     facts.besideExecutable = {"C:\\岚拓\\liblthasp.dll", true, true};
     facts.load.path = facts.besideExecutable.path;
     facts.load.chosenExists = true;
@@ -180,7 +180,7 @@ struct CommandLineCase {
     DiagCommand command;
     const char* unknownOption;
     unsigned timeoutSeconds = 30;
-    const char* probeChannel = "";
+    const char* runtimeChannel = "";
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
@@ -195,7 +195,7 @@ const CommandLineCase kCommandLineCases[] = {
     {"help_wins_over_json", {"--json", "--help"}, DiagCommand::Help, ""},
     {"unknown_option", {"--jsn"}, DiagCommand::UnknownOption, "--jsn"},
     {"unknown_behind_a_known_one", {"--json", "-x"}, DiagCommand::UnknownOption, "-x"},
-    {"unknown_in_front_of_help", {"/?", "--help"}, DiagCommand::UnknownOption, "/?"},
+    {"unknown_in_front_of_help", {"-v", "--help"}, DiagCommand::UnknownOption, "-v"},
     {"options_are_case_sensitive", {"--JSON"}, DiagCommand::UnknownOption, "--JSON"},
     {"empty_argument", {""}, DiagCommand::UnknownOption, ""},
     {"timeout", {"--timeout", "5"}, DiagCommand::TextReport, "", 5},
@@ -213,9 +213,22 @@ const CommandLineCase kCommandLineCases[] = {
     {"timeout_past_any_integer", {"--timeout", "99999999999999999999999"}, DiagCommand::UnknownOption,
      "--timeout 99999999999999999999999", 0},
     {"timeout_joined_twice", {"--timeout=--timeout=5"}, DiagCommand::UnknownOption, "--timeout --timeout=5", 0},
-    {"probe", {"--probe-runtime=1234"}, DiagCommand::ProbeRuntime, "", 30, "1234"},
-    {"probe_without_channel", {"--probe-runtime="}, DiagCommand::UnknownOption, "--probe-runtime="},
-    {"probe_not_a_number", {"--probe-runtime=x1"}, DiagCommand::UnknownOption, "--probe-runtime=x1"},
+    {"help_short", {"-h"}, DiagCommand::Help, ""},
+    {"help_as_windows_writes_it", {"/?"}, DiagCommand::Help, ""},
+    {"help_with_a_dash_and_a_question_mark", {"-?"}, DiagCommand::Help, ""},
+    {"help_in_capitals_is_unknown", {"/H"}, DiagCommand::UnknownOption, "/H"},
+    {"runtime_process", {"--runtime-process=1234"}, DiagCommand::RuntimeProcess, "", 30, "1234"},
+    {"runtime_process_of_the_largest_handle", {"--runtime-process=18446744073709551615"}, DiagCommand::RuntimeProcess, "", 30,
+     "18446744073709551615"},
+    {"runtime_process_past_64_bits", {"--runtime-process=18446744073709551616"}, DiagCommand::UnknownOption,
+     "--runtime-process=18446744073709551616"},
+    {"runtime_process_far_past_64_bits", {"--runtime-process=99999999999999999999999999"}, DiagCommand::UnknownOption,
+     "--runtime-process=99999999999999999999999999"},
+    {"runtime_process_without_channel", {"--runtime-process="}, DiagCommand::UnknownOption, "--runtime-process="},
+    {"runtime_process_not_a_number", {"--runtime-process=x1"}, DiagCommand::UnknownOption, "--runtime-process=x1"},
+    {"runtime_process_after_help", {"--help", "--runtime-process=5"}, DiagCommand::UnknownOption, "--runtime-process=5"},
+    {"runtime_process_before_json", {"--runtime-process=5", "--json"}, DiagCommand::UnknownOption, "--runtime-process=5"},
+    {"the_old_name_is_unknown", {"--probe-runtime=5"}, DiagCommand::UnknownOption, "--probe-runtime=5"},
 };
 
 class CommandLines : public testing::TestWithParam<CommandLineCase> {};
@@ -226,7 +239,7 @@ TEST_P(CommandLines, SelectTheReportTheUsageOrTheError)
     EXPECT_EQ(parsed.command, GetParam().command);
     EXPECT_EQ(parsed.unknownOption, GetParam().unknownOption);
     EXPECT_EQ(parsed.timeoutSeconds, GetParam().timeoutSeconds);
-    EXPECT_EQ(parsed.probeChannel, GetParam().probeChannel);
+    EXPECT_EQ(parsed.runtimeChannel, GetParam().runtimeChannel);
 }
 
 TEST(Usage, NamesEveryOptionAndExitCode)
@@ -237,7 +250,7 @@ TEST(Usage, NamesEveryOptionAndExitCode)
                              "  74  报告无法完整写出"}) {
         EXPECT_NE(usage.find(line), std::string::npos) << line;
     }
-    EXPECT_EQ(usage.find("probe"), std::string::npos) << "the hidden option stays hidden";
+    EXPECT_EQ(usage.find("runtime-process"), std::string::npos) << "the hidden option stays hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases),
@@ -263,7 +276,7 @@ TEST(ReasonSentence, SaysWhetherTheProgramsPathWasCutOrIsNotFullyQualified)
     };
     for (const PathCase& c : cases) {
         DiagnosisFacts facts;
-        facts.executable = {c.path, c.cut, c.fullyQualified, 936};
+        facts.executable = {c.path, c.cut, c.fullyQualified, 936, ""};
         facts.vendorCode = DescribeVendorCode("abc", kAbcSha256);
         const Verdict verdict = Conclude(facts);
         ASSERT_EQ(verdict.diagnosisCase, DiagnosisCase::NoRuntimeFound) << c.name;

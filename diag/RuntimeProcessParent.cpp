@@ -1,8 +1,9 @@
-// The parent's end of the runtime's part: starts the child, bounds its time, reads its record.
+// The parent's end of the runtime process: starts the child, bounds its time, reads its record.
 #include <memory>
 
-#include "diag/ProbeChannel.h"
-#include "diag/RuntimePart.h"
+#include "diag/RuntimeProcess.h"
+#include "diag/RuntimeProcessChannel.h"
+#include "text/WideText.h"
 
 namespace {
 
@@ -25,6 +26,30 @@ std::wstring OwnModulePath()
         }
         path.resize(path.size() * 2);
     }
+}
+
+// The path as CreateProcessW takes it also past MAX_PATH (KeyvaneDiag's name is four characters
+// longer than the dialog's, so it can lie past the limit where the dialog does not): its short
+// form where the volume keeps 8.3 names and that fits (Wine's CreateProcessW finds no program
+// by a longer path), else the \\?\ form, which the system takes as it stands.
+std::wstring StartablePath(const std::wstring& path)
+{
+    if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) {
+        return path;
+    }
+    const std::wstring extended = path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
+    std::wstring shortPath(MAX_PATH + 8, L'\0');
+    const DWORD length = GetShortPathNameW(extended.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+    if (length > 0 && length < shortPath.size()) {
+        shortPath.resize(length);
+        const std::wstring plain = shortPath.rfind(L"\\\\?\\UNC\\", 0) == 0 ? L"\\\\" + shortPath.substr(8)
+                                   : shortPath.rfind(L"\\\\?\\", 0) == 0    ? shortPath.substr(4)
+                                                                                : shortPath;
+        if (plain.size() < MAX_PATH) {
+            return plain;
+        }
+    }
+    return extended;
 }
 
 // The child's standard handles all lead nowhere: whatever the platform prints about a crash
@@ -66,7 +91,10 @@ AttributeList InheritOnly(HANDLE* handles, std::size_t count)
 }
 
 // The child and whatever it starts end with this program at the latest, also when this one is
-// ended from outside; null when the platform offers no such job.
+// ended from outside; null when the platform offers no such job. What the runtime may do in the
+// dialog it may do here: a process it starts with CREATE_BREAKAWAY_FROM_JOB (a service of its
+// own, say) leaves the job, as it would leave none in the dialog. No error report's window may
+// hold a crashed child, also where the runtime resets its error mode.
 HANDLE JobThatEndsWithUs()
 {
     const HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -74,7 +102,8 @@ HANDLE JobThatEndsWithUs()
         return nullptr;
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
     if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         CloseHandle(job);
         return nullptr;
@@ -84,14 +113,12 @@ HANDLE JobThatEndsWithUs()
 
 } // namespace
 
-RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& record)
+RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsigned timeoutSeconds)
 {
-    RuntimeProcessFacts facts;
-    facts.needed = true;
-    facts.timeoutSeconds = timeoutSeconds;
-
-    ProbeChannel channel;
-    const std::wstring program = OwnModulePath();
+    RuntimeProcessEnd facts;
+    RuntimeProcessChannel channel;
+    channel.Append(runtime_process_record::Runtime(Utf8FromWide(runtimePath)));
+    const std::wstring program = StartablePath(OwnModulePath());
     const HANDLE nowhere = OpenNowhere();
     if (!channel.Usable() || program.empty() || nowhere == INVALID_HANDLE_VALUE) {
         facts.startError = !channel.Usable() ? channel.Error() : GetLastError();
@@ -111,7 +138,7 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     startup.StartupInfo.hStdError = nowhere;
     startup.lpAttributeList = attributes.get();
     std::wstring commandLine =
-        L"\"" + program + L"\" --probe-runtime=" + std::to_wstring(reinterpret_cast<ULONG_PTR>(channel.Handle()));
+        L"\"" + program + L"\" --runtime-process=" + std::to_wstring(reinterpret_cast<ULONG_PTR>(channel.Handle()));
     PROCESS_INFORMATION child = {};
     // No console of its own and none shared: the child writes nothing, and a person's console
     // counts only this program.
@@ -149,19 +176,13 @@ RuntimeProcessFacts RunRuntimePartApart(unsigned timeoutSeconds, ProbeRecord& re
     }
     DWORD exitCode = 0;
     GetExitCodeProcess(child.hProcess, &exitCode);
+    facts.exitCode = exitCode;
     CloseHandle(child.hProcess);
     if (job != nullptr) {
         CloseHandle(job); // ends whatever the child left behind (a crash's debugger, say)
     }
 
-    record = ParseProbeRecord(channel.Read());
-    facts.step = record.step;
-    if (!facts.timedOut && (record.crashed || !record.finished)) {
-        // Its own filter names the exception; a process that ended otherwise before it had
-        // finished leaves its exit code, which is then the exception's code.
-        facts.crashed = true;
-        facts.exceptionCode = record.crashed ? record.exceptionCode : exitCode;
-        facts.exceptionModule = record.crashed ? record.exceptionModule : std::string();
-    }
+    facts.recordCut = channel.Cut();
+    facts.record = channel.Read();
     return facts;
 }

@@ -4,4 +4,4 @@
 
 // Locates the runtime as the dialog does; a child process loads and binds it, queries it once,
 // releases the answer and unloads it again, within the timeout.
-DiagnosisFacts ProbeKeyRuntime(unsigned timeoutSeconds);
+DiagnosisFacts DiagnoseKeyRuntime(unsigned timeoutSeconds);

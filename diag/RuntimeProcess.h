@@ -1,0 +1,16 @@
+#pragma once
+// The two ends of the runtime process: a child of KeyvaneDiag that loads, binds, queries,
+// releases and unloads the runtime, so that a crash or a hang of the vendor's code cannot take
+// the report with it.
+#include <string>
+
+#include "diag/RuntimeProcessRecord.h"
+
+// The parent's end: runs this very program again (by its own full path) as the child, asks it
+// to load the library at that path, waits for it at most the timeout, ends it when the time
+// is up, and hands back how it ended with what it recorded.
+RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsigned timeoutSeconds);
+
+// The child's end (--runtime-process=<channel>): loads and binds the library the parent named,
+// queries, releases and unloads it as the dialog does, recording each step into the channel.
+int RunRuntimeProcess(const std::string& channel);
