@@ -46,7 +46,7 @@ build/bench/bench/answer_parsing_bench --benchmark_repetitions=10 --benchmark_en
 
 # A Windows build tree of its own, so that build/windows stays as its preset configures it.
 cmake --preset windows-bench >/dev/null
-cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_same_dialog minimal_console minimal_console_with_child startup_timer
+cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_same_dialog minimal_console minimal_console_with_child minimal_isolated_query startup_timer
 # The stand-in's default, one key: the dialog shows a number.
 unset "${!LTHASP_STANDIN_@}"
 export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
@@ -54,7 +54,7 @@ scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 stage="$work/stage"
 mkdir "$stage"
 bin=build/windows-bench/bin
-cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_same_dialog.exe" "$bin/minimal_console.exe" "$bin/minimal_console_with_child.exe" "$bin/startup_timer.exe" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_same_dialog.exe" "$bin/minimal_console.exe" "$bin/minimal_console_with_child.exe" "$bin/minimal_isolated_query.exe" "$bin/startup_timer.exe" "$stage/"
 if [ -z "${DISPLAY:-}" ]; then
   source scripts/xvfb.sh
   start_private_xvfb
@@ -71,13 +71,14 @@ same_dialog=$(time_pair number "\"$win\\Keyvane.exe\"" "\"$win\\minimal_same_dia
 help=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --help" "\"$win\\minimal_console.exe\"")
 json=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_console.exe\"")
 json_child=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_console_with_child.exe\"")
+json_isolated=$(time_pair exit "\"$win\\KeyvaneDiag.exe\" --json" "\"$win\\minimal_isolated_query.exe\"")
 
 mkdir -p "$(dirname "$report")"
-python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" "$same_dialog" "$json_child" >"$report" <<'PY'
+python3 - "$work/parsing.json" "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$runs" "$dialog" "$help" "$json" "$same_dialog" "$json_child" "$json_isolated" >"$report" <<'PY'
 import datetime, json, platform, struct, sys
 
 parsing, keyvane, diag, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-dialog, help_, json_, same_dialog, json_child = ([float(x) for x in line.split()] for line in sys.argv[5:10])
+dialog, help_, json_, same_dialog, json_child, json_isolated = ([float(x) for x in line.split()] for line in sys.argv[5:11])
 
 def image_bytes(path):
     """The file's size without its certificate table (the PE security directory), if any."""
@@ -124,6 +125,7 @@ print(f"| Keyvane.exe to its number shown / a minimal program showing Keyvane's 
 print(f"| `KeyvaneDiag --help` to its exit / a minimal console program | {help_[0]:.1f} | {help_[1]:.1f} | {help_[2]:.2f} |")
 print(f"| `KeyvaneDiag --json` to its exit / a minimal console program | {json_[0]:.1f} | {json_[1]:.1f} | {json_[2]:.2f} |")
 print(f"| `KeyvaneDiag --json` to its exit / a minimal console program that waits for one child process of its own | {json_child[0]:.1f} | {json_child[1]:.1f} | {json_child[2]:.2f} |")
+print(f"| `KeyvaneDiag --json` to its exit / a minimal console program whose detached child loads the runtime, asks it once and frees the answer | {json_isolated[0]:.1f} | {json_isolated[1]:.1f} | {json_isolated[2]:.2f} |")
 print()
 
 kb, db = image_bytes(keyvane), image_bytes(diag)
@@ -139,6 +141,7 @@ goals = [
     ("Keyvane start-up / minimal dialog, to the number shown, <= 1.05", f"{dialog[2]:.2f}", dialog[2] <= 1.05),
     ("KeyvaneDiag --help / minimal console program <= 1.20", f"{help_[2]:.2f}", help_[2] <= 1.20),
     ("KeyvaneDiag --json / minimal console program <= 1.50", f"{json_[2]:.2f}", json_[2] <= 1.50),
+    ("KeyvaneDiag --json / minimal console program with the same isolated query <= 1.10", f"{json_isolated[2]:.2f}", json_isolated[2] <= 1.10),
     ("parse / pugixml <= 0.35 at every size", " ".join(f"{ratio[k][2]:.2f}" for k in sizes), all(ratio[k][2] <= 0.35 for k in sizes)),
     ("parse / separator floor <= 1.20 at 1,000 and 100,000 keys", f"{ratio[1000][0]:.2f} {ratio[100000][0]:.2f}", all(ratio[k][0] <= 1.20 for k in (1000, 100000))),
     ("parse / same-work floor <= 1.00 at 1,000 and 100,000 keys", f"{ratio[1000][1]:.2f} {ratio[100000][1]:.2f}", all(ratio[k][1] <= 1.00 for k in (1000, 100000))),
