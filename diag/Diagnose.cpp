@@ -64,7 +64,13 @@ std::wstring DialogDirectory(PathKind kind, const std::wstring& dialog, const Ex
     if (dialog.empty() || executable.cut || !executable.fullyQualified) {
         return {};
     }
-    const std::u16string directory = AppPathFromModulePath(kind, Utf16Of(dialog));
+    // As the dialog reads its own name: the short (8.3) names of its folder in their long form,
+    // where the whole name then still fits. The folder is expanded, since Keyvane.exe need not
+    // be there for KeyvaneDiag to say what it would do.
+    const std::size_t folderEnd = dialog.rfind(L'\\');
+    const std::wstring longForm = LongFormOf(dialog.substr(0, folderEnd + 1)) + dialog.substr(folderEnd + 1);
+    const std::wstring walked = longForm.size() < MAX_PATH ? longForm : dialog;
+    const std::u16string directory = AppPathFromModulePath(kind, Utf16Of(walked));
     return std::wstring(directory.begin(), directory.end());
 }
 

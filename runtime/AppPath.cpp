@@ -25,8 +25,6 @@ ModuleFileName ReadModuleFileName(HMODULE module)
     return name;
 }
 
-namespace {
-
 // A program started by a short (8.3) name ("C:\Prod\APPL~1\bin\Keyvane.exe") is given that
 // name back, in which the walk would never meet "application": the long form names the same
 // file. The path stays as the system gave it when it cannot be expanded, or when its long form
@@ -40,8 +38,6 @@ std::wstring LongFormOf(const std::wstring& path)
     }
     return std::wstring(buffer, length);
 }
-
-} // namespace
 
 std::wstring GetAppPath(PathKind kind)
 {

@@ -24,5 +24,9 @@ ModuleFileName ReadModuleFileName(HMODULE module);
 // name are read in their long form where it fits MAX_PATH units.
 std::wstring GetAppPath(PathKind kind);
 
+// The path with its short (8.3) names in their long form, where it can be expanded and the long
+// form fits MAX_PATH units; else the path as given.
+std::wstring LongFormOf(const std::wstring& path);
+
 // The module that holds this code, or null when the platform cannot tell.
 HMODULE GetCurrentModule();
