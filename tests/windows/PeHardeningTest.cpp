@@ -118,6 +118,31 @@ std::string LoadConfigurationUnread(const PeImage& image)
     return configuration.size >= covered ? "" : "the structure's size " + Hex(configuration.size) + " ends before SecurityCookie";
 }
 
+// The load configuration asks the loader for the library search and the stack guard only: any
+// other field set (a heap flag, an affinity mask, a critical-section timeout, a global flag)
+// would change how the process runs on Windows, though Wine ignores it.
+std::string LoadConfigurationAsksForMore(const PeImage& image)
+{
+    const IMAGE_DATA_DIRECTORY directory = image.Directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
+    const std::size_t at = image.FileOffset(directory.VirtualAddress);
+    if (directory.VirtualAddress == 0 || at == PeImage::npos || at + directory.Size > image.Bytes().size()) {
+        return "no load-configuration directory";
+    }
+    IMAGE_LOAD_CONFIG_DIRECTORY64 configuration = {};
+    std::memcpy(&configuration, image.Bytes().data() + at, std::min<std::size_t>(directory.Size, sizeof configuration));
+    configuration.Size = 0;
+    configuration.Reserved1 = 0; // DependentLoadFlags
+    configuration.SecurityCookie = 0;
+    std::string found;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&configuration);
+    for (std::size_t offset = 0; offset < sizeof configuration; ++offset) {
+        if (bytes[offset] != 0) {
+            found += "byte " + Hex(static_cast<unsigned>(offset)) + " is set; ";
+        }
+    }
+    return found;
+}
+
 // Windows 10 1607 and later take the libraries that the system's own DLLs load while the image's
 // imports are resolved from System32 only.
 std::string DependentLibrariesNotFromSystem32(const PeImage& image)
@@ -224,6 +249,7 @@ const NamedCheck kChecks[] = {
          return found;
      }},
     {"LoadConfigurationRead", LoadConfigurationUnread},
+    {"LoadConfigurationAsksForNothingElse", LoadConfigurationAsksForMore},
     {"DependentLibrariesFromSystem32", DependentLibrariesNotFromSystem32},
     {"StackGuardSeededByTheLoader", StackGuardMissing},
     {"SubsystemVersionAtLeast6",
