@@ -101,6 +101,31 @@ TEST(MessageMap, WindowMessagesGoToTheirEntryOnly)
     EXPECT_EQ(g_calls, "base-shared;");
 }
 
+TEST(WindowWrapper, AttachRefusesANullWindowAndDetachHandsTheWindowBack)
+{
+    CWnd wrapper;
+    EXPECT_FALSE(wrapper.Attach(nullptr));
+    EXPECT_EQ(wrapper.m_hWnd, nullptr);
+    const HWND desktop = GetDesktopWindow();
+    ASSERT_TRUE(wrapper.Attach(desktop));
+    EXPECT_EQ(wrapper.m_hWnd, desktop);
+    EXPECT_EQ(wrapper.Detach(), desktop);
+    EXPECT_EQ(wrapper.m_hWnd, nullptr);
+}
+
+// Without a name of its own the application takes the executable's file name, without its
+// folder and its extension.
+TEST(Application, IsNamedAfterTheExecutable)
+{
+    CWinApp application;
+    application.SetCurrentHandles(GetModuleHandleW(nullptr));
+    ASSERT_NE(application.m_pszAppName, nullptr);
+    EXPECT_EQ(std::wstring(application.m_pszAppName), L"framework_tests");
+    CWinApp named(L"Named");
+    named.SetCurrentHandles(GetModuleHandleW(nullptr));
+    EXPECT_EQ(std::wstring(named.m_pszAppName), L"Named");
+}
+
 TEST(GdiWrappers, FontAttachFailsWithoutAHandleAndDeletesItsFont)
 {
     CFont empty;
