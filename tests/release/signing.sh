@@ -5,9 +5,14 @@
 # an intermediate and a 3072-bit leaf made here, which nothing trusts unless told to; the signed
 # programs still pass the PE test (hardening and size limits), a timestamp added or not. The MSI
 # is signed with them, after its last table edit, and a byte changed inside it breaks that too.
-# usage: signing.sh SOURCE_DIR
+# The identities are two rows run as two tests side by side, each against an unsigned build of
+# its own: a PKCS#12 file (with the MSI, the install, the timestamp and the way back to
+# unsigned), and a PEM certificate chain with a plain or an encrypted key.
+# usage: signing.sh SOURCE_DIR pkcs12|pem
 set -euo pipefail
-source_dir=$(cd "${1:?usage: signing.sh SOURCE_DIR}" && pwd)
+source_dir=$(cd "${1:?usage: signing.sh SOURCE_DIR pkcs12|pem}" && pwd)
+identity=${2:?usage: signing.sh SOURCE_DIR pkcs12|pem}
+case "$identity" in pkcs12 | pem) ;; *) echo "usage: signing.sh SOURCE_DIR pkcs12|pem" >&2; exit 2 ;; esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -101,6 +106,7 @@ check_signed_program() { # row name, exe, its unsigned build
   echo "ok: $1"
 }
 
+if [ "$identity" = pkcs12 ]; then
 build_release -DKEYVANE_SIGN_PKCS12="$work/identity.p12" -DKEYVANE_SIGN_PASSWORD_FILE="$work/password.txt"
 check_signed "PKCS#12 file with its password in a file"
 # The MSI: signed after its tables were mended, so the signature covers what is installed; one
@@ -136,6 +142,9 @@ for program in "${programs[@]}"; do
 done
 pe_test "PKCS#12 file, timestamped"
 
+fi
+
+if [ "$identity" = pem ]; then
 build_release -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_KEY="$work/key.pem"
 check_signed "certificate chain and unencrypted key"
 pe_test "certificate chain and key"
@@ -144,10 +153,13 @@ build_release -DKEYVANE_SIGN_CERTIFICATE="$work/certificate.pem" -DKEYVANE_SIGN_
   -DKEYVANE_SIGN_PASSWORD_FILE="$work/password.txt"
 check_signed "certificate chain and encrypted key with its password in a file"
 
+fi
+
+if [ "$identity" = pkcs12 ]; then
 # Taking the identity away again, as docs/RELEASE.md says (-U 'KEYVANE_SIGN_*'), gives the unsigned bytes.
 build_release
 for program in "${programs[@]}"; do
   cmp -s "build/bin/$program.exe" "unsigned-$program.exe" || fail "unsigned again: $program.exe differs from the first unsigned build"
 done
 echo "ok: unsigned again once the identity is removed"
-
+fi
