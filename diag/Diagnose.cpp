@@ -21,27 +21,6 @@ const wchar_t kDialogName[] = L"Keyvane.exe";
 const wchar_t kBesideExecutable[] = L"liblthasp.dll";
 const wchar_t kUnderInstallRoot[] = L"application\\dlls\\x64\\liblthasp.dll";
 
-// This program's own file name in full, however long: the folder is what counts, and this
-// program's name is longer than the dialog's.
-std::wstring OwnPathInFull()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768) {
-            return {};
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 // The dialog in the same folder reads its own name into MAX_PATH units: a name of 260 units
 // or more comes out cut.
 ExecutableFacts ReadExecutable()

@@ -6,6 +6,11 @@
 
 #include "diag/RuntimeProcessRecord.h"
 
+// This program's own file name in full, however long: the child is started by it (so that no
+// other program can be found through the current directory or PATH), and its folder is where
+// the dialog would lie. Empty when the system cannot tell.
+std::wstring OwnPathInFull();
+
 // The parent's end: runs this very program again (by its own full path) as the child, asks it
 // to load the library at that path, waits for it at most the timeout, ends it when the time
 // is up, and hands back how it ended with what it recorded.

@@ -7,27 +7,6 @@
 
 namespace {
 
-// This program's own full path. The child is started by it, with it as the application name,
-// so that no other program can be found through the current directory or PATH.
-std::wstring OwnModulePath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768) {
-            return {};
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 // The path as CreateProcessW takes it also past MAX_PATH (KeyvaneDiag's name is four characters
 // longer than the dialog's, so it can lie past the limit where the dialog does not): its short
 // form where the volume keeps 8.3 names and that fits (Wine's CreateProcessW finds no program
@@ -113,12 +92,31 @@ HANDLE JobThatEndsWithUs()
 
 } // namespace
 
+std::wstring OwnPathInFull()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        if (path.size() >= 32768) {
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsigned timeoutSeconds)
 {
     RuntimeProcessEnd facts;
     RuntimeProcessChannel channel;
     channel.Append(runtime_process_record::Runtime(Utf8FromWide(runtimePath)));
-    const std::wstring program = StartablePath(OwnModulePath());
+    const std::wstring program = StartablePath(OwnPathInFull());
     const HANDLE nowhere = OpenNowhere();
     if (!channel.Usable() || program.empty() || nowhere == INVALID_HANDLE_VALUE) {
         facts.startError = !channel.Usable() ? channel.Error() : GetLastError();
