@@ -874,6 +874,31 @@ TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
 
 namespace {
 
+// Presses and releases the space bar on the console of that process, and reads what it shows.
+std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
+{
+    attached = AttachConsole(processId) != FALSE;
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::wstring shown = ConsoleText(output);
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD key[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        key[i].EventType = KEY_EVENT;
+        key[i].Event.KeyEvent.bKeyDown = i == 0;
+        key[i].Event.KeyEvent.wRepeatCount = 1;
+        key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
+        key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
+    }
+    DWORD written = 0;
+    WriteConsoleInputW(input, key, 2, &written);
+    CloseHandle(input);
+    CloseHandle(output);
+    FreeConsole();
+    return shown;
+}
+
 // Double-clicked, the program is alone on the console it was given: it waits for a key after
 // the report, and says so, so that the window does not close before it can be read.
 TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
@@ -900,25 +925,7 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
     std::wstring shown;
     bool attached = false;
     if (!endedAtOnce) {
-        attached = AttachConsole(process.dwProcessId) != FALSE;
-        const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr);
-        shown = ConsoleText(output);
-        const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
-        INPUT_RECORD key[2] = {};
-        for (int i = 0; i < 2; ++i) {
-            key[i].EventType = KEY_EVENT;
-            key[i].Event.KeyEvent.bKeyDown = i == 0;
-            key[i].Event.KeyEvent.wRepeatCount = 1;
-            key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
-            key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
-        }
-        DWORD written = 0;
-        WriteConsoleInputW(input, key, 2, &written);
-        CloseHandle(input);
-        CloseHandle(output);
-        FreeConsole();
+        shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
     }
     DWORD exitCode = 999;
     const bool endedAfterTheKey = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
@@ -975,31 +982,6 @@ const LaunchModeCase kLaunchModeCases[] = {
     {"piped", LaunchMode::Piped, false, 0},
     {"detached", LaunchMode::Detached, false, 74}, // nowhere to write the report to
 };
-
-// Presses and releases the space bar on the console of that process, and reads what it shows.
-std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
-{
-    attached = AttachConsole(processId) != FALSE;
-    const HANDLE output =
-        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    const std::wstring shown = ConsoleText(output);
-    const HANDLE input =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    INPUT_RECORD key[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        key[i].EventType = KEY_EVENT;
-        key[i].Event.KeyEvent.bKeyDown = i == 0;
-        key[i].Event.KeyEvent.wRepeatCount = 1;
-        key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
-        key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
-    }
-    DWORD written = 0;
-    WriteConsoleInputW(input, key, 2, &written);
-    CloseHandle(input);
-    CloseHandle(output);
-    FreeConsole();
-    return shown;
-}
 
 class DiagLaunchModes : public testing::TestWithParam<LaunchModeCase> {};
 
