@@ -19,14 +19,15 @@ listed with their reasons in tests/mutation/equivalent.txt, which the report rea
 import argparse
 import concurrent.futures as cf
 import fnmatch
-import importlib.util
 import json
 import os
 import queue
 import random
 import re
+import runpy
 import subprocess
 import sys
+import types
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EQUIVALENT = os.path.join(REPO, 'tests', 'mutation', 'equivalent.txt')
@@ -59,10 +60,8 @@ TEST_TIMEOUT = 900
 
 def load_mutate():
     path = os.environ.get('KEYVANE_MUTATE', '/work/shared/mutation/mutate.py')
-    spec = importlib.util.spec_from_file_location('mutate', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # Its definitions, as a module's attributes (its own command line does not run).
+    return types.SimpleNamespace(**runpy.run_path(path, run_name='mutate'))
 
 
 def covering_tests(path):
