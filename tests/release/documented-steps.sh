@@ -15,8 +15,7 @@ write_signing_chain
 write_vendor_code vendor-code.txt release
 write_runtime_dll liblthasp.dll
 steps=$work/steps
-mkdir -p "$steps"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$steps"
+copy_source_tree "$source_dir" "$steps"
 cp identity.p12 codesign.pfx && cp password.txt codesign.pass
 # The block as written, without the time-stamping server, which nothing here can reach.
 python3 - "$source_dir/docs/RELEASE.md" "$work" >steps.sh <<'PY' || fail "docs/RELEASE.md gives no release steps"

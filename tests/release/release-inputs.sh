@@ -1,6 +1,7 @@
-# What a release engineer brings to a signed release, made up for the tests (sourced): a signing
-# identity with its chain, a vendor code other than the demo code, and a 64-bit DLL in the place
-# of the vendor's key runtime (a signed package never holds the stand-in).
+# What the release tests share (sourced): a copy of the source tree, and what a release engineer
+# brings to a signed release, made up for the tests: a signing identity with its chain, a vendor
+# code other than the demo code, and a 64-bit DLL in the place of the vendor's key runtime (a
+# signed package never holds the stand-in).
 
 # A vendor code that is not the demo code: 738 bytes are 984 Base64 characters, with a comment
 # and line breaks.
@@ -58,4 +59,11 @@ write_signing_chain() {
   echo "throwaway password" >password.txt
   openssl pkey -in key.pem -aes256 -passout file:password.txt -out encrypted-key.pem
   openssl pkcs12 -export -inkey key.pem -in leaf.pem -certfile chain.pem -passout file:password.txt -out identity.p12
+}
+
+# A copy of the checkout as a clone would hold it, with the changes not yet committed (and
+# nothing that git ignores, such as the build trees).
+copy_source_tree() { # source destination
+  mkdir -p "$2"
+  (cd "$1" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$2"
 }

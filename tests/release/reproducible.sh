@@ -6,10 +6,10 @@ set -euo pipefail
 source_dir=${1:?usage: reproducible.sh SOURCE_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$source_dir/tests/release/release-inputs.sh"
 
 build_copy() { # destination
-  mkdir -p "$1"
-  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$1"
+  copy_source_tree "$source_dir" "$1"
   cmake -S "$1" -B "$1/out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=OFF >/dev/null
   cmake --build "$1/out" --target Keyvane KeyvaneDiag msi >/dev/null
