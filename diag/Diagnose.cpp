@@ -171,9 +171,11 @@ DiagnosisFacts DiagnoseKeyRuntime(unsigned timeoutSeconds)
     facts.load.path = Utf8FromWide(chosen);
     if (!chosen.empty()) {
         facts.load.chosenExists = FileSystemEntryExists(chosen);
-        facts.runtimeFile = ReadRuntimeFile(chosen);
-        // Loaded, bound, queried, released and unloaded in a process of its own.
-        TakeRuntimeProcessEnd(RunRuntimeProcessApart(chosen, timeoutSeconds), timeoutSeconds, facts);
+        // Loaded, bound, queried, released and unloaded in a process of its own; its file read
+        // meanwhile.
+        const RuntimeProcessEnd end =
+            RunRuntimeProcessApart(chosen, timeoutSeconds, [&] { facts.runtimeFile = ReadRuntimeFile(chosen); });
+        TakeRuntimeProcessEnd(end, timeoutSeconds, facts);
         if (!facts.load.loaded && facts.load.error != 0) {
             facts.load.errorText = SystemTextOf(facts.load.error, facts.load.path);
         }

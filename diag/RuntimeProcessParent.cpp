@@ -1,4 +1,5 @@
 // The parent's end of the runtime process: starts the child, bounds its time, reads its record.
+#include <functional>
 #include <memory>
 
 #include "diag/RuntimeProcess.h"
@@ -111,7 +112,8 @@ std::wstring OwnPathInFull()
     }
 }
 
-RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsigned timeoutSeconds)
+RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsigned timeoutSeconds,
+                                         const std::function<void()>& meanwhile)
 {
     RuntimeProcessEnd facts;
     RuntimeProcessChannel channel;
@@ -123,10 +125,11 @@ RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsign
         if (nowhere != INVALID_HANDLE_VALUE) {
             CloseHandle(nowhere);
         }
+        meanwhile();
         return facts;
     }
-    HANDLE inherited[] = {channel.Handle(), nowhere};
-    const AttributeList attributes = InheritOnly(inherited, 2);
+    HANDLE inherited[] = {channel.Handle(), channel.OverflowHandle(), nowhere};
+    const AttributeList attributes = InheritOnly(inherited, 3);
 
     STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof startup;
@@ -156,6 +159,7 @@ RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsign
     CloseHandle(nowhere);
     if (!started) {
         facts.startError = startError;
+        meanwhile();
         return facts;
     }
     facts.started = true;
@@ -166,8 +170,13 @@ RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsign
     }
     ResumeThread(child.hThread);
     CloseHandle(child.hThread);
+    const ULONGLONG resumed = GetTickCount64();
 
-    if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000u) == WAIT_TIMEOUT) {
+    // The child's start takes most of the run: this program's own work goes in that time.
+    meanwhile();
+    const ULONGLONG spent = GetTickCount64() - resumed;
+    const ULONGLONG timeout = static_cast<ULONGLONG>(timeoutSeconds) * 1000u;
+    if (WaitForSingleObject(child.hProcess, static_cast<DWORD>(spent < timeout ? timeout - spent : 0)) == WAIT_TIMEOUT) {
         facts.timedOut = true;
         TerminateProcess(child.hProcess, ERROR_TIMEOUT);
         WaitForSingleObject(child.hProcess, 10000);
@@ -180,7 +189,7 @@ RuntimeProcessEnd RunRuntimeProcessApart(const std::wstring& runtimePath, unsign
         CloseHandle(job); // ends whatever the child left behind (a crash's debugger, say)
     }
 
-    facts.recordCut = channel.Cut();
     facts.record = channel.Read();
+    facts.recordCut = channel.Cut();
     return facts;
 }

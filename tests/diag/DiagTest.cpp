@@ -579,14 +579,21 @@ TEST_P(DiagManyKeys, AllComeBackAndTheVerdictIsSeveralKeys)
     EXPECT_EQ(report["runtimeProcess"]["recordCut"], c.cut);
     EXPECT_EQ(report["query"]["keyPieces"], c.count);
     const Json& identifiers = report["query"]["identifiers"];
+    ASSERT_TRUE(identifiers.is_array() && !identifiers.empty()) << "no identifier came back";
     if (c.cut) {
         EXPECT_GT(identifiers.size(), 1000000u);
         EXPECT_LT(identifiers.size(), c.count);
     } else {
         ASSERT_EQ(identifiers.size(), c.count);
-        EXPECT_EQ(identifiers.back()["decimal"], 4000000000u + c.count - 1);
     }
-    EXPECT_EQ(identifiers.front()["decimal"], 4000000000u);
+    // Each one as the runtime named it, in its order: no byte lost or changed on the way.
+    std::size_t unlike = 0;
+    std::uint64_t expected = 4000000000u;
+    for (const Json& identifier : identifiers) {
+        const auto decimal = identifier.find("decimal");
+        unlike += decimal == identifier.end() || !decimal->is_number_unsigned() || decimal->get<std::uint64_t>() != expected++;
+    }
+    EXPECT_EQ(unlike, 0u);
     ExpectFinishedCleanly(run, 1, 1);
     if (c.cut) {
         KeyvaneRun text(WithArguments(launch, L""), L"diag");
@@ -653,6 +660,9 @@ TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
     EXPECT_EQ(report["verdict"]["case"], "probeNotStarted");
     EXPECT_EQ(report["verdict"]["shows"], "unknown");
     EXPECT_EQ(report["verdict"]["exitCode"], 71);
+    // What support asks about the runtime file is read all the same.
+    EXPECT_EQ(report["runtimeFile"]["readError"], 0) << text;
+    EXPECT_TRUE(report["runtimeFile"]["sha256"].is_string() && report["runtimeFile"]["sha256"].get<std::string>().size() == 64) << text;
 }
 
 // A report that cannot be written in full is an error of its own, said on standard error.
