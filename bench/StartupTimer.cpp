@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kNumberField = 1167;
+constexpr int kFailuresTolerated = 3;
 
 struct Search {
     DWORD processId;
@@ -70,6 +71,7 @@ double TimeOneRun(const std::wstring& commandLine, bool untilExit, HANDLE nul)
     LARGE_INTEGER start, now;
     QueryPerformanceCounter(&start);
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        std::fwprintf(stderr, L"cannot start %ls: error %lu\n", commandLine.c_str(), GetLastError());
         return -1;
     }
     double elapsed = -1;
@@ -77,6 +79,8 @@ double TimeOneRun(const std::wstring& commandLine, bool untilExit, HANDLE nul)
         if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
             QueryPerformanceCounter(&now);
             elapsed = Milliseconds(start, now);
+        } else {
+            std::fwprintf(stderr, L"%ls did not end within 30 s\n", commandLine.c_str());
         }
     } else {
         for (;;) {
@@ -126,6 +130,7 @@ int wmain(int argc, wchar_t** argv)
         TimeOneRun(program, untilExit, nul); // warm the caches once
     }
     std::vector<double> times[2], ratios;
+    int failures = 0;
     for (int run = 0; run < runs; ++run) {
         // Who goes first alternates too.
         double pair[2];
@@ -133,9 +138,15 @@ int wmain(int argc, wchar_t** argv)
             const int which = (run + turn) % 2;
             pair[which] = TimeOneRun(programs[which], untilExit, nul);
         }
+        // Wine fails a start now and then (ERROR_INTERNAL_ERROR while programs end): such a pair is
+        // run again, and said to be; only a program that keeps failing ends the benchmark.
         if (pair[0] <= 0 || pair[1] <= 0) {
             std::fwprintf(stderr, L"run %d failed: %ls %.1f, %ls %.1f\n", run, programs[0].c_str(), pair[0], programs[1].c_str(), pair[1]);
-            return 1;
+            if (++failures > kFailuresTolerated) {
+                return 1;
+            }
+            --run;
+            continue;
         }
         std::fwprintf(stderr, L"run %d: %.1f %.1f\n", run, pair[0], pair[1]);
         times[0].push_back(pair[0]);
