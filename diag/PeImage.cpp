@@ -47,18 +47,19 @@ struct Sections {
     std::uint16_t count = 0;
 };
 
-// The file offset of an address relative to the image, through the section that holds it.
+// The file offset of an address relative to the image, through the section whose bytes in the
+// file hold it, as the system reads a file's resources without loading it: by the section's raw
+// size, also past its virtual size; where the virtual size is the larger, the rest is zeros in
+// memory and no byte of the file.
 bool FileOffsetOf(const Bytes& bytes, const Sections& sections, std::uint32_t rva, std::uint64_t& offset)
 {
     for (std::uint16_t i = 0; i < sections.count; ++i) {
         const std::uint64_t header = sections.table + 40ull * i;
-        std::uint32_t virtualSize = 0, virtualAddress = 0, rawSize = 0, rawOffset = 0;
-        if (!bytes.U32(header + 8, virtualSize) || !bytes.U32(header + 12, virtualAddress) || !bytes.U32(header + 16, rawSize) ||
-            !bytes.U32(header + 20, rawOffset)) {
+        std::uint32_t virtualAddress = 0, rawSize = 0, rawOffset = 0;
+        if (!bytes.U32(header + 12, virtualAddress) || !bytes.U32(header + 16, rawSize) || !bytes.U32(header + 20, rawOffset)) {
             return false;
         }
-        const std::uint32_t extent = virtualSize > rawSize ? virtualSize : rawSize;
-        if (rva >= virtualAddress && rva - virtualAddress < extent) {
+        if (rva >= virtualAddress && rva - virtualAddress < rawSize) {
             offset = static_cast<std::uint64_t>(rawOffset) + (rva - virtualAddress);
             return true;
         }

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Vectors, Digests, testing::ValuesIn(kDigestCases),
 // ---------------------------------------------------------------------------------------------
 // A PE image as the linkers lay it out: the DOS header, the PE header at 0x40, one section at
 // file offset 0x400 holding the resource directory (type 16, name 1, one language) and the
-// VERSIONINFO resource.
+// VERSIONINFO resource, which is no more than its fixed part (92 bytes).
 
 struct ImageShape {
     std::uint16_t machine = 0x8664;
@@ -81,6 +81,12 @@ struct ImageShape {
     std::size_t cutAt = 0;      // 0: the whole file
     bool codeSectionFirst = false; // the resources in the second of two sections
     bool namedTypeFirst = false;   // a named resource type ahead of the numbered ones
+    bool smallerTypeFirst = false; // a numbered type below 16 (an icon's) ahead of the version
+    std::uint32_t virtualSize = 0x200; // of the resource section
+    std::uint32_t rawSize = 0x200;     // of the resource section, in the file
+    std::uint32_t dataEntry = 0x48;    // the data entry's offset in the resource section
+    std::uint32_t dataSize = 92;       // the VERSIONINFO's size, as its data entry gives it
+    std::uint16_t valueLength = 52;    // VS_VERSIONINFO's wValueLength: VS_FIXEDFILEINFO's size
 };
 
 void Put16(std::string& bytes, std::size_t at, std::uint32_t value)
@@ -128,20 +134,22 @@ std::string Image(const ImageShape& shape)
         section += 40;
     }
     std::memcpy(&bytes[section], ".rsrc", 5);
-    Put32(bytes, section + 8, 0x200);  // virtual size
+    Put32(bytes, section + 8, shape.virtualSize);
     Put32(bytes, section + 12, sectionRva);
-    Put32(bytes, section + 16, 0x200); // raw size
+    Put32(bytes, section + 16, shape.rawSize);
     Put32(bytes, section + 20, sectionFile);
 
     bytes.resize(0x600, '\0');
     const std::size_t root = sectionFile;
     // Each directory: 16 bytes of header, the count of id entries at 14, then its entries.
-    if (shape.namedTypeFirst) {
-        // One named entry (its name's offset with the high bit set), then the numbered one.
-        Put16(bytes, root + 12, 1);
-        Put16(bytes, root + 14, 1);
-        Put32(bytes, root + 16, 0x80000000u | 0x1F0);
-        Put32(bytes, root + 20, 0x80000000u | 0x18);
+    // An empty directory at 0x1C0, where the entries that are not the version lead.
+    if (shape.namedTypeFirst || shape.smallerTypeFirst) {
+        // One named entry (its name's offset with the high bit set) or one of id 3, then the
+        // version's.
+        Put16(bytes, root + 12, shape.namedTypeFirst ? 1 : 0);
+        Put16(bytes, root + 14, shape.namedTypeFirst ? 1 : 2);
+        Put32(bytes, root + 16, shape.namedTypeFirst ? 0x80000000u | 0x1F0 : 3);
+        Put32(bytes, root + 20, 0x80000000u | 0x1C0);
         Put32(bytes, root + 24, shape.resourceType);
         Put32(bytes, root + 28, 0x80000000u | 0x18);
     } else {
@@ -154,13 +162,13 @@ std::string Image(const ImageShape& shape)
     Put32(bytes, root + 0x18 + 20, 0x80000000u | 0x30);
     Put16(bytes, root + 0x30 + 14, 1);
     Put32(bytes, root + 0x30 + 16, 1033);
-    Put32(bytes, root + 0x30 + 20, 0x48); // the data entry
+    Put32(bytes, root + 0x30 + 20, shape.dataEntry);
     const std::uint32_t resource = 0x60;
-    Put32(bytes, root + 0x48, sectionRva + resource);
-    Put32(bytes, root + 0x48 + 4, 92);
+    Put32(bytes, root + shape.dataEntry, sectionRva + resource);
+    Put32(bytes, root + shape.dataEntry + 4, shape.dataSize);
     const std::size_t info = root + resource;
     Put16(bytes, info, 92);     // wLength
-    Put16(bytes, info + 2, 52); // wValueLength: VS_FIXEDFILEINFO
+    Put16(bytes, info + 2, shape.valueLength);
     for (std::size_t i = 0; shape.key[i] != 0; ++i) {
         Put16(bytes, info + 6 + 2 * i, shape.key[i]);
     }
@@ -203,6 +211,19 @@ const ImageCase kImageCases[] = {
      {1, 2, 3, 4}},
     {"a_named_type_ahead_of_the_version", [] { auto s = Shape(); s.namedTypeFirst = true; return Image(s); }(), true, 0x8664, true,
      {1, 2, 3, 4}},
+    {"a_smaller_type_ahead_of_the_version", [] { auto s = Shape(); s.smallerTypeFirst = true; return Image(s); }(), true, 0x8664, true,
+     {1, 2, 3, 4}},
+    {"a_data_entry_at_an_odd_offset", [] { auto s = Shape(); s.dataEntry = 0x49; return Image(s); }(), true, 0x8664, true, {1, 2, 3, 4}},
+    // As the system reads a file's resources without loading it: a section holds the addresses
+    // of its bytes in the file (its raw size), also past its virtual size; where the virtual size
+    // is the larger, the rest is zeros in memory, not the file's next bytes.
+    {"raw_size_past_the_virtual_size", [] { auto s = Shape(); s.virtualSize = 0x50; return Image(s); }(), true, 0x8664, true,
+     {1, 2, 3, 4}},
+    {"virtual_size_past_the_raw_size", [] { auto s = Shape(); s.rawSize = 0x50; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_version_short_of_its_fixed_part", [] { auto s = Shape(); s.dataSize = 91; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_version_larger_than_its_file", [] { auto s = Shape(); s.dataSize = 0x1000; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_fixed_part_one_byte_short", [] { auto s = Shape(); s.valueLength = 51; return Image(s); }(), true, 0x8664, false, {}},
+    {"no_fixed_part", [] { auto s = Shape(); s.valueLength = 0; return Image(s); }(), true, 0x8664, false, {}},
     {"arm64_without_resources", [] { auto s = Shape(); s.machine = 0xAA64; s.withResources = false; return Image(s); }(), true, 0xAA64,
      false, {}},
     {"resources_without_a_version", [] { auto s = Shape(); s.resourceType = 3; return Image(s); }(), true, 0x8664, false, {}},
