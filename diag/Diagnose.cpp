@@ -1,6 +1,8 @@
 #include "diag/Diagnose.h"
 
+#include <algorithm>
 #include <cwctype>
+#include <iterator>
 
 #include "diag/PeImage.h"
 #include "diag/RuntimeProcess.h"
@@ -97,9 +99,7 @@ RuntimeFileFacts ReadRuntimeFile(const std::wstring& path)
     facts.image = image.image;
     facts.machine = image.machine;
     facts.versioned = image.versioned;
-    for (int i = 0; i < 4; ++i) {
-        facts.fileVersion[i] = image.fileVersion[i];
-    }
+    std::copy(std::begin(image.fileVersion), std::end(image.fileVersion), std::begin(facts.fileVersion));
     return facts;
 }
 

@@ -171,6 +171,21 @@ DWORD RunToItsEnd(KeyvaneRun& run)
     return exitCode;
 }
 
+// The system's own text for an error without inserts, as FormatMessageW gives it, without the
+// line end it comes with.
+std::string SystemTextOf(DWORD error)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+        message.pop_back();
+    }
+    return wintest::Narrow(message, CP_UTF8);
+}
+
 class DiagReports : public testing::TestWithParam<DiagCase> {};
 
 TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
@@ -220,6 +235,8 @@ TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
         if (c.loadError == 193) {
             EXPECT_NE(errorText.find(report["load"]["path"].get<std::string>()), std::string::npos)
                 << "193's insert names the library: " << errorText;
+        } else if (c.loadError > 0) {
+            EXPECT_EQ(errorText, SystemTextOf(static_cast<DWORD>(c.loadError)));
         }
     }
 
@@ -884,6 +901,32 @@ TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
 
 namespace {
 
+// Gives the console of that process input that is no key pressed: a key released, the window
+// focused (whose flag lies where a key event's "pressed" lies) and the mouse moved.
+void GiveInputThatIsNoKeyPressed(DWORD processId)
+{
+    if (!AttachConsole(processId)) {
+        return;
+    }
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD events[3] = {};
+    events[0].EventType = KEY_EVENT;
+    events[0].Event.KeyEvent.bKeyDown = FALSE;
+    events[0].Event.KeyEvent.wRepeatCount = 1;
+    events[0].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+    events[0].Event.KeyEvent.uChar.UnicodeChar = L'\r';
+    events[1].EventType = FOCUS_EVENT;
+    events[1].Event.FocusEvent.bSetFocus = TRUE;
+    events[2].EventType = MOUSE_EVENT;
+    events[2].Event.MouseEvent.dwMousePosition = {3, 2};
+    events[2].Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+    DWORD written = 0;
+    WriteConsoleInputW(input, events, 3, &written);
+    CloseHandle(input);
+    FreeConsole();
+}
+
 // Presses and releases the space bar on the console of that process, and reads what it shows.
 std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
 {
@@ -930,11 +973,14 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     ASSERT_TRUE(started) << "error " << GetLastError();
 
-    // The report is written, and then it waits.
+    // The report is written, and then it waits, also through input that is no key pressed.
     const bool endedAtOnce = WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0;
+    bool endedWithoutAKey = false;
     std::wstring shown;
     bool attached = false;
     if (!endedAtOnce) {
+        GiveInputThatIsNoKeyPressed(process.dwProcessId);
+        endedWithoutAKey = WaitForSingleObject(process.hProcess, 1000) == WAIT_OBJECT_0;
         shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
     }
     DWORD exitCode = 999;
@@ -950,6 +996,7 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
     SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
 
     EXPECT_FALSE(endedAtOnce) << "closed its console without waiting";
+    EXPECT_FALSE(endedWithoutAKey) << "a key released, a focus or a mouse move ended the wait";
     EXPECT_TRUE(attached);
     EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
     EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
