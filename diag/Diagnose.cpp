@@ -1,12 +1,12 @@
 #include "diag/Diagnose.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <iterator>
 
 #include "diag/PeImage.h"
 #include "diag/RuntimeProcess.h"
 #include "diag/Sha256.h"
+#include "diag/SystemMessageText.h"
 #include "keyid/VendorCode.h"
 #include "runtime/KeyRuntime.h"
 #include "text/WideText.h"
@@ -129,19 +129,7 @@ std::string SystemTextOf(DWORD error, const std::string& path)
     std::wstring message = SystemMessage(error, FORMAT_MESSAGE_ARGUMENT_ARRAY, inserts);
     if (message.empty() || message.find(L'%') != std::wstring::npos) {
         // Inserts the path cannot fill: the text without them, and what it speaks of.
-        const std::wstring bare = SystemMessage(error, FORMAT_MESSAGE_IGNORE_INSERTS, nullptr);
-        message.clear();
-        for (std::size_t at = 0; at < bare.size(); ++at) {
-            if (bare[at] == L'%' && at + 1 < bare.size() && iswdigit(bare[at + 1])) {
-                while (at + 1 < bare.size() && iswdigit(bare[at + 1])) {
-                    ++at;
-                }
-                message += L"该文件";
-            } else {
-                message += bare[at];
-            }
-        }
-        message += L"（该文件：" + library + L"）";
+        return WithInsertsNamedAsTheFile(Utf8FromWide(SystemMessage(error, FORMAT_MESSAGE_IGNORE_INSERTS, nullptr)), path);
     }
     return Utf8FromWide(message);
 }
