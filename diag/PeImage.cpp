@@ -104,11 +104,13 @@ void ReadFileVersion(const Bytes& bytes, std::uint64_t at, std::uint32_t size, P
         !bytes.U32(fixed + 12, leastSignificant)) {
         return;
     }
-    for (std::size_t i = 0; i + 1 < sizeof kKey / sizeof kKey[0]; ++i) {
+    std::uint64_t unitAt = at + 6;
+    for (const char16_t expected : std::u16string_view(kKey)) {
         std::uint16_t unit = 0;
-        if (!bytes.U16(at + 6 + 2 * i, unit) || unit != kKey[i]) {
+        if (!bytes.U16(unitAt, unit) || unit != expected) {
             return;
         }
+        unitAt += 2;
     }
     facts.versioned = true;
     facts.fileVersion[0] = static_cast<std::uint16_t>(mostSignificant >> 16);

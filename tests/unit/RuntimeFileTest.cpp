@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "diag/PeImage.h"
 #include "diag/Sha256.h"
@@ -73,18 +74,29 @@ INSTANTIATE_TEST_SUITE_P(Vectors, Digests, testing::ValuesIn(kDigestCases),
 struct ImageShape {
     std::uint16_t machine = 0x8664;
     bool pe32Plus = true;
+    std::uint16_t mz = 0x5A4D;
+    std::uint32_t peSignature = 0x00004550;
+    std::uint16_t magic = 0;              // 0: the one of PE32 or PE32+
+    std::uint32_t directoryCount = 16;    // of the optional header's data directories
     bool withResources = true;
+    std::uint32_t sectionRva = 0x2000;    // of the resource section
+    std::uint32_t resourceRva = 0;        // the resource directory's address; 0: the section's
     std::uint16_t version[4] = {1, 2, 3, 4};
     std::uint32_t resourceType = 16;
     std::uint32_t signature = 0xFEEF04BD;
     const char16_t* key = u"VS_VERSION_INFO";
     std::size_t cutAt = 0;      // 0: the whole file
     bool codeSectionFirst = false; // the resources in the second of two sections
+    bool resourcesPastTheSectionCount = false; // with codeSectionFirst: only one section counted
     bool namedTypeFirst = false;   // a named resource type ahead of the numbered ones
     bool smallerTypeFirst = false; // a numbered type below 16 (an icon's) ahead of the version
+    bool versionPastTheEntryCount = false; // with smallerTypeFirst: only that one entry counted
+    bool typeLeadsToData = false;     // the type's entry without its directory bit
+    bool nameLeadsToData = false;     // the name's entry without its directory bit
+    bool languageLeadsToADirectory = false; // the language's entry with its directory bit
     std::uint32_t virtualSize = 0x200; // of the resource section
     std::uint32_t rawSize = 0x200;     // of the resource section, in the file
-    std::uint32_t dataEntry = 0x48;    // the data entry's offset in the resource section
+    std::uint32_t dataEntry = 0x58;    // the data entry's offset in the resource section
     std::uint32_t dataSize = 92;       // the VERSIONINFO's size, as its data entry gives it
     std::uint16_t valueLength = 52;    // VS_VERSIONINFO's wValueLength: VS_FIXEDFILEINFO's size
 };
@@ -104,28 +116,39 @@ void Put32(std::string& bytes, std::size_t at, std::uint32_t value)
     Put16(bytes, at + 2, value >> 16);
 }
 
+// A resource directory's header as linkers may write it (a time stamp and a version), with
+// its counts of named and numbered entries.
+void PutDirectory(std::string& bytes, std::size_t at, std::uint16_t named, std::uint16_t numbered)
+{
+    Put32(bytes, at + 4, 0x5F3E2D1Cu);
+    Put16(bytes, at + 8, 4);
+    Put16(bytes, at + 10, 0x0102);
+    Put16(bytes, at + 12, named);
+    Put16(bytes, at + 14, numbered);
+}
+
 std::string Image(const ImageShape& shape)
 {
     std::string bytes(0x400, '\0');
-    Put16(bytes, 0, 0x5A4D);
+    Put16(bytes, 0, shape.mz);
     Put32(bytes, 0x3C, 0x40);
-    Put32(bytes, 0x40, 0x00004550);
+    Put32(bytes, 0x40, shape.peSignature);
     const std::size_t file = 0x44, optional = file + 20;
     const std::uint16_t optionalSize = shape.pe32Plus ? 0xF0 : 0xE0;
     Put16(bytes, file, shape.machine);
     Put16(bytes, file + 2, 1); // one section
     Put16(bytes, file + 16, optionalSize);
-    Put16(bytes, optional, shape.pe32Plus ? 0x20B : 0x10B);
+    Put16(bytes, optional, shape.magic != 0 ? shape.magic : shape.pe32Plus ? 0x20B : 0x10B);
     const std::size_t count = optional + (shape.pe32Plus ? 108 : 92);
-    Put32(bytes, count, 16);
-    const std::uint32_t sectionRva = 0x2000, sectionFile = 0x400;
+    Put32(bytes, count, shape.directoryCount);
+    const std::uint32_t sectionRva = shape.sectionRva, sectionFile = 0x400;
     if (shape.withResources) {
-        Put32(bytes, count + 4 + 8 * 2, sectionRva);
+        Put32(bytes, count + 4 + 8 * 2, shape.resourceRva != 0 ? shape.resourceRva : sectionRva);
         Put32(bytes, count + 8 + 8 * 2, 0x200);
     }
     std::size_t section = optional + optionalSize;
     if (shape.codeSectionFirst) {
-        Put16(bytes, file + 2, 2);
+        Put16(bytes, file + 2, shape.resourcesPastTheSectionCount ? 1 : 2);
         std::memcpy(&bytes[section], ".text", 5);
         Put32(bytes, section + 8, 0x1000);
         Put32(bytes, section + 12, 0x1000);
@@ -141,29 +164,32 @@ std::string Image(const ImageShape& shape)
 
     bytes.resize(0x600, '\0');
     const std::size_t root = sectionFile;
-    // Each directory: 16 bytes of header, the count of id entries at 14, then its entries.
-    // An empty directory at 0x1C0, where the entries that are not the version lead.
+    const std::uint32_t directoryBit = 0x80000000u;
+    // Each directory: 16 bytes of header, then its entries. An empty directory at 0x1C0, where
+    // the entries that are not the version lead.
+    PutDirectory(bytes, root + 0x1C0, 0, 0);
+    const std::uint32_t toNames = (shape.typeLeadsToData ? 0 : directoryBit) | 0x28;
     if (shape.namedTypeFirst || shape.smallerTypeFirst) {
-        // One named entry (its name's offset with the high bit set) or one of id 3, then the
+        // One named entry (its name's offset with the directory bit set) or one of id 3, then the
         // version's.
-        Put16(bytes, root + 12, shape.namedTypeFirst ? 1 : 0);
-        Put16(bytes, root + 14, shape.namedTypeFirst ? 1 : 2);
-        Put32(bytes, root + 16, shape.namedTypeFirst ? 0x80000000u | 0x1F0 : 3);
-        Put32(bytes, root + 20, 0x80000000u | 0x1C0);
+        PutDirectory(bytes, root, shape.namedTypeFirst ? 1 : 0,
+                     shape.namedTypeFirst ? 1 : shape.versionPastTheEntryCount ? 1 : 2);
+        Put32(bytes, root + 16, shape.namedTypeFirst ? directoryBit | 0x1F0 : 3);
+        Put32(bytes, root + 20, directoryBit | 0x1C0);
         Put32(bytes, root + 24, shape.resourceType);
-        Put32(bytes, root + 28, 0x80000000u | 0x18);
+        Put32(bytes, root + 28, toNames);
     } else {
-        Put16(bytes, root + 14, 1);
+        PutDirectory(bytes, root, 0, 1);
         Put32(bytes, root + 16, shape.resourceType);
-        Put32(bytes, root + 20, 0x80000000u | 0x18);
+        Put32(bytes, root + 20, toNames);
     }
-    Put16(bytes, root + 0x18 + 14, 1);
-    Put32(bytes, root + 0x18 + 16, 1);
-    Put32(bytes, root + 0x18 + 20, 0x80000000u | 0x30);
-    Put16(bytes, root + 0x30 + 14, 1);
-    Put32(bytes, root + 0x30 + 16, 1033);
-    Put32(bytes, root + 0x30 + 20, shape.dataEntry);
-    const std::uint32_t resource = 0x60;
+    PutDirectory(bytes, root + 0x28, 0, 1);
+    Put32(bytes, root + 0x28 + 16, 1);
+    Put32(bytes, root + 0x28 + 20, (shape.nameLeadsToData ? 0 : directoryBit) | 0x40);
+    PutDirectory(bytes, root + 0x40, 0, 1);
+    Put32(bytes, root + 0x40 + 16, 1033);
+    Put32(bytes, root + 0x40 + 20, (shape.languageLeadsToADirectory ? directoryBit : 0) | shape.dataEntry);
+    const std::uint32_t resource = 0x70;
     Put32(bytes, root + shape.dataEntry, sectionRva + resource);
     Put32(bytes, root + shape.dataEntry + 4, shape.dataSize);
     const std::size_t info = root + resource;
@@ -213,7 +239,7 @@ const ImageCase kImageCases[] = {
      {1, 2, 3, 4}},
     {"a_smaller_type_ahead_of_the_version", [] { auto s = Shape(); s.smallerTypeFirst = true; return Image(s); }(), true, 0x8664, true,
      {1, 2, 3, 4}},
-    {"a_data_entry_at_an_odd_offset", [] { auto s = Shape(); s.dataEntry = 0x49; return Image(s); }(), true, 0x8664, true, {1, 2, 3, 4}},
+    {"a_data_entry_at_an_odd_offset", [] { auto s = Shape(); s.dataEntry = 0x59; return Image(s); }(), true, 0x8664, true, {1, 2, 3, 4}},
     // As the system reads a file's resources without loading it: a section holds the addresses
     // of its bytes in the file (its raw size), also past its virtual size; where the virtual size
     // is the larger, the rest is zeros in memory, not the file's next bytes.
@@ -224,12 +250,45 @@ const ImageCase kImageCases[] = {
     {"a_version_larger_than_its_file", [] { auto s = Shape(); s.dataSize = 0x1000; return Image(s); }(), true, 0x8664, false, {}},
     {"a_fixed_part_one_byte_short", [] { auto s = Shape(); s.valueLength = 51; return Image(s); }(), true, 0x8664, false, {}},
     {"no_fixed_part", [] { auto s = Shape(); s.valueLength = 0; return Image(s); }(), true, 0x8664, false, {}},
+    {"mz_one_above", [] { auto s = Shape(); s.mz = 0x5A4E; return Image(s); }(), false, 0, false, {}},
+    {"mz_one_below", [] { auto s = Shape(); s.mz = 0x5A4C; return Image(s); }(), false, 0, false, {}},
+    {"pe_signature_one_below", [] { auto s = Shape(); s.peSignature = 0x0000454F; return Image(s); }(), false, 0, false, {}},
+    {"pe32_magic_one_below", [] { auto s = Shape(); s.machine = 0x14C; s.pe32Plus = false; s.magic = 0x10A; return Image(s); }(), true,
+     0x14C, false, {}},
+    {"pe32_magic_one_above", [] { auto s = Shape(); s.machine = 0x14C; s.pe32Plus = false; s.magic = 0x10C; return Image(s); }(), true,
+     0x14C, false, {}},
+    {"pe32_plus_magic_one_below", [] { auto s = Shape(); s.magic = 0x20A; return Image(s); }(), true, 0x8664, false, {}},
+    {"pe32_plus_magic_one_above", [] { auto s = Shape(); s.magic = 0x20C; return Image(s); }(), true, 0x8664, false, {}},
+    {"one_data_directory", [] { auto s = Shape(); s.directoryCount = 1; return Image(s); }(), true, 0x8664, false, {}},
+    {"two_data_directories", [] { auto s = Shape(); s.directoryCount = 2; return Image(s); }(), true, 0x8664, false, {}},
+    {"three_data_directories", [] { auto s = Shape(); s.directoryCount = 3; return Image(s); }(), true, 0x8664, true, {1, 2, 3, 4}},
+    {"resources_in_no_section", [] { auto s = Shape(); s.resourceRva = 0x9000; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_section_at_address_zero_and_no_resources", [] { auto s = Shape(); s.sectionRva = 0; s.withResources = false; return Image(s); }(),
+     true, 0x8664, false, {}},
+    {"resources_in_a_section_past_the_section_count",
+     [] { auto s = Shape(); s.codeSectionFirst = true; s.resourcesPastTheSectionCount = true; return Image(s); }(), true, 0x8664, false, {}},
+    {"the_version_past_the_entry_count",
+     [] { auto s = Shape(); s.smallerTypeFirst = true; s.versionPastTheEntryCount = true; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_type_leading_to_data", [] { auto s = Shape(); s.typeLeadsToData = true; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_name_leading_to_data", [] { auto s = Shape(); s.nameLeadsToData = true; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_language_leading_to_a_directory", [] { auto s = Shape(); s.languageLeadsToADirectory = true; return Image(s); }(), true, 0x8664,
+     false, {}},
+    {"a_version_just_past_the_raw_size", [] { auto s = Shape(); s.rawSize = 0x70; return Image(s); }(), true, 0x8664, false, {}},
+    {"a_version_with_more_behind_its_fixed_part", [] { auto s = Shape(); s.dataSize = 0x100; return Image(s); }(), true, 0x8664, true,
+     {1, 2, 3, 4}},
+    {"a_fixed_part_declared_longer", [] { auto s = Shape(); s.valueLength = 56; return Image(s); }(), true, 0x8664, true, {1, 2, 3, 4}},
+    {"a_fixed_part_of_a_signature_one_above", [] { auto s = Shape(); s.signature = 0xFEEF04BE; return Image(s); }(), true, 0x8664, false,
+     {}},
+    {"a_version_of_a_key_one_letter_below", [] { auto s = Shape(); s.key = u"VS_VERSION_INFN"; return Image(s); }(), true, 0x8664, false,
+     {}},
+    {"a_version_of_another_first_letter", [] { auto s = Shape(); s.key = u"XS_VERSION_INFO"; return Image(s); }(), true, 0x8664, false,
+     {}},
     {"arm64_without_resources", [] { auto s = Shape(); s.machine = 0xAA64; s.withResources = false; return Image(s); }(), true, 0xAA64,
      false, {}},
     {"resources_without_a_version", [] { auto s = Shape(); s.resourceType = 3; return Image(s); }(), true, 0x8664, false, {}},
     {"a_version_of_another_signature", [] { auto s = Shape(); s.signature = 0xFEEF04BC; return Image(s); }(), true, 0x8664, false, {}},
     {"a_version_of_another_key", [] { auto s = Shape(); s.key = u"VS_VERSION_INFX"; return Image(s); }(), true, 0x8664, false, {}},
-    {"cut_inside_the_version", [] { auto s = Shape(); s.cutAt = 0x400 + 0x60 + 50; return Image(s); }(), true, 0x8664, false, {}},
+    {"cut_inside_the_version", [] { auto s = Shape(); s.cutAt = 0x400 + 0x70 + 50; return Image(s); }(), true, 0x8664, false, {}},
     {"cut_inside_the_resource_directory", [] { auto s = Shape(); s.cutAt = 0x410; return Image(s); }(), true, 0x8664, false, {}},
     {"cut_behind_the_machine", Image(Shape()).substr(0, 0x46), true, 0x8664, false, {}},
     {"cut_inside_the_machine", Image(Shape()).substr(0, 0x45), false, 0, false, {}},
@@ -244,7 +303,10 @@ class PeImages : public testing::TestWithParam<ImageCase> {};
 TEST_P(PeImages, TellTheirMachineAndFileVersionWithoutReadingPastTheirEnd)
 {
     const ImageCase& c = GetParam();
-    const PeImageFacts facts = ReadPeImageFacts(c.file);
+    // Only the file's bytes: a copy with nothing behind it, so that the sanitiser sees a read
+    // past the end.
+    const std::vector<char> bytes(c.file.begin(), c.file.end());
+    const PeImageFacts facts = ReadPeImageFacts(std::string_view(bytes.data(), bytes.size()));
     EXPECT_EQ(facts.image, c.image);
     EXPECT_EQ(facts.machine, c.machine);
     EXPECT_EQ(facts.versioned, c.versioned);
