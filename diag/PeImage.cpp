@@ -1,6 +1,7 @@
 #include "diag/PeImage.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -10,30 +11,30 @@ const std::uint32_t kResourceDirectory = 2;
 const std::uint32_t kVersionResource = 16; // RT_VERSION
 const std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
-// Little-endian reads that fail, rather than read past the end, at an offset out of the file.
+// Little-endian reads that give nothing, rather than read past the end, at an offset out of the
+// file.
 class Bytes {
 public:
     explicit Bytes(std::string_view file) : file_(file) {}
 
     bool Has(std::uint64_t offset, std::uint64_t size) const { return offset <= file_.size() && size <= file_.size() - offset; }
 
-    bool U16(std::uint64_t offset, std::uint16_t& value) const
+    std::optional<std::uint16_t> U16(std::uint64_t offset) const
     {
         if (!Has(offset, 2)) {
-            return false;
+            return std::nullopt;
         }
-        value = static_cast<std::uint16_t>(Byte(offset) | Byte(offset + 1) << 8);
-        return true;
+        return static_cast<std::uint16_t>(Byte(offset) | Byte(offset + 1) << 8);
     }
 
-    bool U32(std::uint64_t offset, std::uint32_t& value) const
+    std::optional<std::uint32_t> U32(std::uint64_t offset) const
     {
-        std::uint16_t low = 0, high = 0;
-        if (!U16(offset, low) || !U16(offset + 2, high)) {
-            return false;
+        const auto low = U16(offset);
+        const auto high = U16(offset + 2);
+        if (!low || !high) {
+            return std::nullopt;
         }
-        value = static_cast<std::uint32_t>(low) | static_cast<std::uint32_t>(high) << 16;
-        return true;
+        return static_cast<std::uint32_t>(*low) | static_cast<std::uint32_t>(*high) << 16;
     }
 
 private:
@@ -43,52 +44,58 @@ private:
 };
 
 struct Sections {
-    std::uint64_t table = 0; // file offset of the first section header
-    std::uint16_t count = 0;
+    std::uint64_t table; // file offset of the first section header
+    std::uint16_t count;
 };
 
 // The file offset of an address relative to the image, through the section whose bytes in the
 // file hold it, as the system reads a file's resources without loading it: by the section's raw
 // size, also past its virtual size; where the virtual size is the larger, the rest is zeros in
 // memory and no byte of the file.
-bool FileOffsetOf(const Bytes& bytes, const Sections& sections, std::uint32_t rva, std::uint64_t& offset)
+std::optional<std::uint64_t> FileOffsetOf(const Bytes& bytes, const Sections& sections, std::uint32_t rva)
 {
     for (std::uint16_t i = 0; i < sections.count; ++i) {
         const std::uint64_t header = sections.table + 40ull * i;
-        std::uint32_t virtualAddress = 0, rawSize = 0, rawOffset = 0;
-        if (!bytes.U32(header + 12, virtualAddress) || !bytes.U32(header + 16, rawSize) || !bytes.U32(header + 20, rawOffset)) {
-            return false;
+        const auto virtualAddress = bytes.U32(header + 12);
+        const auto rawSize = bytes.U32(header + 16);
+        const auto rawOffset = bytes.U32(header + 20);
+        if (!virtualAddress || !rawSize || !rawOffset) {
+            return std::nullopt;
         }
-        if (rva >= virtualAddress && rva - virtualAddress < rawSize) {
-            offset = static_cast<std::uint64_t>(rawOffset) + (rva - virtualAddress);
-            return true;
+        if (rva >= *virtualAddress && rva - *virtualAddress < *rawSize) {
+            return static_cast<std::uint64_t>(*rawOffset) + (rva - *virtualAddress);
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-// The first entry of a resource directory (id given: the entry of that numeric id), as the
-// offset behind it within the resource section, and whether it leads to another directory.
-bool ResourceEntry(const Bytes& bytes, std::uint64_t directory, const std::uint32_t* id, std::uint32_t& target, bool& subdirectory)
+struct ResourceTarget {
+    std::uint32_t offset;  // within the resource section
+    bool subdirectory;     // another directory, not a data entry
+};
+
+// The first entry of a resource directory (id given: the entry of that numeric id), as what lies
+// behind it.
+std::optional<ResourceTarget> ResourceEntry(const Bytes& bytes, std::uint64_t directory, std::optional<std::uint32_t> id)
 {
-    std::uint16_t named = 0, numbered = 0;
-    if (!bytes.U16(directory + 12, named) || !bytes.U16(directory + 14, numbered)) {
-        return false;
+    const auto named = bytes.U16(directory + 12);
+    const auto numbered = bytes.U16(directory + 14);
+    if (!named || !numbered) {
+        return std::nullopt;
     }
-    const unsigned entries = static_cast<unsigned>(named) + numbered;
+    const unsigned entries = static_cast<unsigned>(*named) + *numbered;
     for (unsigned i = 0; i < entries; ++i) {
-        std::uint32_t name = 0, offset = 0;
-        if (!bytes.U32(directory + 16 + 8ull * i, name) || !bytes.U32(directory + 20 + 8ull * i, offset)) {
-            return false;
+        const auto name = bytes.U32(directory + 16 + 8ull * i);
+        const auto offset = bytes.U32(directory + 20 + 8ull * i);
+        if (!name || !offset) {
+            return std::nullopt;
         }
-        if (id != nullptr && name != *id) { // a named entry has its high bit set and matches no id
+        if (id && *name != *id) { // a named entry has its high bit set and matches no id
             continue;
         }
-        target = offset & 0x7FFFFFFFu;
-        subdirectory = (offset & 0x80000000u) != 0;
-        return true;
+        return ResourceTarget{*offset & 0x7FFFFFFFu, (*offset & 0x80000000u) != 0};
     }
-    return false;
+    return std::nullopt;
 }
 
 // VS_VERSIONINFO: its length, the length of its value, its type, the key "VS_VERSION_INFO" in
@@ -97,26 +104,30 @@ void ReadFileVersion(const Bytes& bytes, std::uint64_t at, std::uint32_t size, P
 {
     static const char16_t kKey[] = u"VS_VERSION_INFO";
     const std::uint64_t fixed = at + 6 + sizeof kKey + 2; // 6 + 32 bytes, padded to 40
-    std::uint16_t valueLength = 0;
-    std::uint32_t signature = 0, mostSignificant = 0, leastSignificant = 0;
-    if (size < fixed - at + 52 || !bytes.Has(at, size) || !bytes.U16(at + 2, valueLength) || valueLength < 52 ||
-        !bytes.U32(fixed, signature) || signature != kFixedFileInfoSignature || !bytes.U32(fixed + 8, mostSignificant) ||
-        !bytes.U32(fixed + 12, leastSignificant)) {
+    if (size < fixed - at + 52 || !bytes.Has(at, size)) {
+        return;
+    }
+    const auto valueLength = bytes.U16(at + 2);
+    const auto signature = bytes.U32(fixed);
+    const auto mostSignificant = bytes.U32(fixed + 8);
+    const auto leastSignificant = bytes.U32(fixed + 12);
+    if (!valueLength || *valueLength < 52 || !signature || *signature != kFixedFileInfoSignature || !mostSignificant ||
+        !leastSignificant) {
         return;
     }
     std::uint64_t unitAt = at + 6;
     for (const char16_t expected : std::u16string_view(kKey)) {
-        std::uint16_t unit = 0;
-        if (!bytes.U16(unitAt, unit) || unit != expected) {
+        const auto unit = bytes.U16(unitAt);
+        if (!unit || *unit != expected) {
             return;
         }
         unitAt += 2;
     }
     facts.versioned = true;
-    facts.fileVersion[0] = static_cast<std::uint16_t>(mostSignificant >> 16);
-    facts.fileVersion[1] = static_cast<std::uint16_t>(mostSignificant & 0xFFFF);
-    facts.fileVersion[2] = static_cast<std::uint16_t>(leastSignificant >> 16);
-    facts.fileVersion[3] = static_cast<std::uint16_t>(leastSignificant & 0xFFFF);
+    facts.fileVersion[0] = static_cast<std::uint16_t>(*mostSignificant >> 16);
+    facts.fileVersion[1] = static_cast<std::uint16_t>(*mostSignificant & 0xFFFF);
+    facts.fileVersion[2] = static_cast<std::uint16_t>(*leastSignificant >> 16);
+    facts.fileVersion[3] = static_cast<std::uint16_t>(*leastSignificant & 0xFFFF);
 }
 
 } // namespace
@@ -125,50 +136,52 @@ PeImageFacts ReadPeImageFacts(std::string_view file)
 {
     PeImageFacts facts;
     const Bytes bytes(file);
-    std::uint16_t mz = 0;
-    std::uint32_t peOffset = 0, signature = 0;
-    if (!bytes.U16(0, mz) || mz != 0x5A4D || !bytes.U32(0x3C, peOffset) || !bytes.U32(peOffset, signature) ||
-        signature != 0x00004550) {
+    const auto mz = bytes.U16(0);
+    const auto peOffset = bytes.U32(0x3C);
+    if (!mz || *mz != 0x5A4D || !peOffset) {
         return facts;
     }
-    const std::uint64_t fileHeader = static_cast<std::uint64_t>(peOffset) + 4;
-    std::uint16_t sectionCount = 0, optionalSize = 0, magic = 0;
-    if (!bytes.U16(fileHeader, facts.machine)) {
+    const auto signature = bytes.U32(*peOffset);
+    const std::uint64_t fileHeader = static_cast<std::uint64_t>(*peOffset) + 4;
+    const auto machine = bytes.U16(fileHeader);
+    if (!signature || *signature != 0x00004550 || !machine) {
         return facts;
     }
     facts.image = true;
+    facts.machine = *machine;
     const std::uint64_t optional = fileHeader + 20;
-    if (!bytes.U16(fileHeader + 2, sectionCount) || !bytes.U16(fileHeader + 16, optionalSize) || !bytes.U16(optional, magic) ||
-        (magic != kOptionalHeader32 && magic != kOptionalHeader64)) {
+    const auto sectionCount = bytes.U16(fileHeader + 2);
+    const auto optionalSize = bytes.U16(fileHeader + 16);
+    const auto magic = bytes.U16(optional);
+    if (!sectionCount || !optionalSize || !magic || (*magic != kOptionalHeader32 && *magic != kOptionalHeader64)) {
         return facts;
     }
     // The data directories follow the fields, 96 bytes of them in PE32, 112 in PE32+.
-    const std::uint64_t countField = optional + (magic == kOptionalHeader64 ? 108 : 92);
-    std::uint32_t directoryCount = 0, resourceRva = 0;
-    if (!bytes.U32(countField, directoryCount) || directoryCount <= kResourceDirectory ||
-        !bytes.U32(countField + 4 + 8 * kResourceDirectory, resourceRva) || resourceRva == 0) {
+    const std::uint64_t countField = optional + (*magic == kOptionalHeader64 ? 108 : 92);
+    const auto directoryCount = bytes.U32(countField);
+    const auto resourceRva = bytes.U32(countField + 4 + 8 * kResourceDirectory);
+    if (!directoryCount || *directoryCount <= kResourceDirectory || !resourceRva || *resourceRva == 0) {
         return facts;
     }
-    const Sections sections{optional + optionalSize, sectionCount};
-    std::uint64_t root = 0;
-    if (!FileOffsetOf(bytes, sections, resourceRva, root)) {
+    const Sections sections{optional + *optionalSize, *sectionCount};
+    const auto root = FileOffsetOf(bytes, sections, *resourceRva);
+    if (!root) {
         return facts;
     }
     // Type, then the first name and the first language under it, then the data entry.
-    std::uint32_t target = 0;
-    bool subdirectory = false;
-    if (!ResourceEntry(bytes, root, &kVersionResource, target, subdirectory) || !subdirectory ||
-        !ResourceEntry(bytes, root + target, nullptr, target, subdirectory) || !subdirectory ||
-        !ResourceEntry(bytes, root + target, nullptr, target, subdirectory) || subdirectory) {
+    const auto type = ResourceEntry(bytes, *root, kVersionResource);
+    const auto name = type && type->subdirectory ? ResourceEntry(bytes, *root + type->offset, std::nullopt) : std::nullopt;
+    const auto language = name && name->subdirectory ? ResourceEntry(bytes, *root + name->offset, std::nullopt) : std::nullopt;
+    if (!language || language->subdirectory) {
         return facts;
     }
-    std::uint32_t dataRva = 0, dataSize = 0;
-    std::uint64_t data = 0;
-    if (!bytes.U32(root + target, dataRva) || !bytes.U32(root + target + 4, dataSize) ||
-        !FileOffsetOf(bytes, sections, dataRva, data)) {
+    const auto dataRva = bytes.U32(*root + language->offset);
+    const auto dataSize = bytes.U32(*root + language->offset + 4);
+    const auto data = dataRva ? FileOffsetOf(bytes, sections, *dataRva) : std::nullopt;
+    if (!data || !dataSize) {
         return facts;
     }
-    ReadFileVersion(bytes, data, dataSize, facts);
+    ReadFileVersion(bytes, *data, *dataSize, facts);
     return facts;
 }
 

@@ -295,6 +295,10 @@ const ImageCase kImageCases[] = {
     {"a_text_file", "this is not a library\r\n", false, 0, false, {}},
     {"empty", "", false, 0, false, {}},
     {"mz_leading_nowhere", [] { std::string b = Image(Shape()); Put32(b, 0x3C, 0xFFFFFFF0u); return b; }(), false, 0, false, {}},
+    {"mz_leading_just_past_the_end", [] { std::string b = Image(Shape()); Put32(b, 0x3C, static_cast<std::uint32_t>(b.size() + 1)); return b; }(),
+     false, 0, false, {}},
+    {"mz_leading_to_the_last_byte", [] { std::string b = Image(Shape()); Put32(b, 0x3C, static_cast<std::uint32_t>(b.size() - 1)); return b; }(),
+     false, 0, false, {}},
     {"mz_without_pe", [] { std::string b = Image(Shape()); Put32(b, 0x40, 0x00004551); return b; }(), false, 0, false, {}},
 };
 
