@@ -3,6 +3,6 @@
 #include <string>
 #include <string_view>
 
-// The text with each insert ("%1", "%12") said as "该文件", and the file it speaks of named
+// The text with each insert ("%1" to "%99") said as "该文件", and the file it speaks of named
 // behind it; never a bare "%1". Both in UTF-8.
 std::string WithInsertsNamedAsTheFile(std::string_view bare, std::string_view path);
