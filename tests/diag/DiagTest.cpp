@@ -682,6 +682,59 @@ TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
     EXPECT_TRUE(report["runtimeFile"]["sha256"].is_string() && report["runtimeFile"]["sha256"].get<std::string>().size() == 64) << text;
 }
 
+// A runtime that lies under the Windows folder (a product installed there) is still the runtime,
+// not a library of the system's: its crash is blamed on it.
+TEST(DiagRuntimeProcess, BlamesACrashOnTheRuntimeAlsoUnderTheWindowsFolder)
+{
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_GT(GetSystemWindowsDirectoryW(windows, MAX_PATH), 0u);
+    const std::wstring root = std::wstring(windows) + L"\\Temp\\kv-diag-windows-" + std::to_wstring(GetCurrentProcessId());
+    wintest::CreateDirectories(root + L"\\app");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = root + L"\\app\\KeyvaneDiag.exe";
+    ASSERT_TRUE(CopyFileW((here + L"KeyvaneDiag.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((here + L"liblthasp-misbehaves.dll").c_str(), (root + L"\\app\\liblthasp.dll").c_str(), FALSE));
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    const std::wstring reportPath = root + L"\\report.json";
+    const HANDLE output = CreateFileW(reportPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE nowhere =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nowhere;
+    startup.hStdOutput = output;
+    startup.hStdError = nowhere;
+    std::wstring commandLine = L"\"" + exe + L"\" --json";
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_MISBEHAVE", L"query:null-call");
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                        root.c_str(), &startup, &process) != FALSE;
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_MISBEHAVE", nullptr);
+    CloseHandle(output);
+    CloseHandle(nowhere);
+    DWORD exitCode = 999;
+    if (started) {
+        if (WaitForSingleObject(process.hProcess, kRunTimeout) != WAIT_OBJECT_0) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, 5000);
+        }
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    std::string text;
+    const bool read = wintest::ReadFileBytes(reportPath, text);
+    wintest::RemoveTree(root);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(exitCode, 5u);
+    const Json report = Json::parse(text, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << text;
+    EXPECT_EQ(report["verdict"]["case"], "runtimeCrashed") << text;
+    EXPECT_EQ(report["runtimeProcess"]["exceptionModule"], report["load"]["path"]) << text;
+}
+
 // A report that cannot be written in full is an error of its own, said on standard error.
 struct WriteErrorCase {
     const char* name;
