@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 
+#include "diag/ExtendedPath.h"
 #include "diag/RuntimeProcess.h"
 #include "diag/RuntimeProcessChannel.h"
 #include "text/WideText.h"
@@ -12,21 +13,22 @@ namespace {
 // longer than the dialog's, so it can lie past the limit where the dialog does not): its short
 // form where the volume keeps 8.3 names and that fits (Wine's CreateProcessW finds no program
 // by a longer path), else the \\?\ form, which the system takes as it stands.
+static_assert(kPathLimit == MAX_PATH, "the limit is the system's");
+
 std::wstring StartablePath(const std::wstring& path)
 {
-    if (path.size() < MAX_PATH || path.rfind(L"\\\\?\\", 0) == 0) {
+    const std::u16string given(path.begin(), path.end());
+    if (path.size() < kPathLimit || ExtendedFormOf(given) == given) {
         return path;
     }
-    const std::wstring extended = path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
+    const std::u16string extended16 = ExtendedFormOf(given);
+    const std::wstring extended(extended16.begin(), extended16.end());
     std::wstring shortPath(MAX_PATH + 8, L'\0');
     const DWORD length = GetShortPathNameW(extended.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
     if (length > 0 && length < shortPath.size()) {
-        shortPath.resize(length);
-        const std::wstring plain = shortPath.rfind(L"\\\\?\\UNC\\", 0) == 0 ? L"\\\\" + shortPath.substr(8)
-                                   : shortPath.rfind(L"\\\\?\\", 0) == 0    ? shortPath.substr(4)
-                                                                                : shortPath;
-        if (plain.size() < MAX_PATH) {
-            return plain;
+        const std::u16string plain = PlainFormOf(std::u16string(shortPath.begin(), shortPath.begin() + length));
+        if (plain.size() < kPathLimit) {
+            return std::wstring(plain.begin(), plain.end());
         }
     }
     return extended;

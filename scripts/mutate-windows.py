@@ -52,7 +52,7 @@ COVERING_TESTS = [
 # Built by the native preset too, whose mutation covers them: left out when a folder is named.
 NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/Diagnosis.*', 'diag/ReasonSentence.cpp',
                 'diag/TextReport.cpp', 'diag/JsonReport.cpp', 'diag/Reports.h', 'diag/CommandLine.*',
-                'diag/RuntimeProcessRecord.*', 'diag/PeImage.*', 'diag/Sha256.*', 'diag/SystemMessageText.*', 'text/GbkTextIconv.cpp']
+                'diag/RuntimeProcessRecord.*', 'diag/PeImage.*', 'diag/Sha256.*', 'diag/SystemMessageText.*', 'diag/ExtendedPath.*', 'text/GbkTextIconv.cpp']
 SOURCE_ENDINGS = ('.cpp', '.h')
 # A slow mutant (one that hangs a program until the dialog tests give up) counts as a time-out.
 TEST_TIMEOUT = 900
