@@ -29,12 +29,11 @@ public:
 
     std::optional<std::uint32_t> U32(std::uint64_t offset) const
     {
-        const auto low = U16(offset);
-        const auto high = U16(offset + 2);
-        if (!low || !high) {
+        if (!Has(offset, 4)) {
             return std::nullopt;
         }
-        return static_cast<std::uint32_t>(*low) | static_cast<std::uint32_t>(*high) << 16;
+        return static_cast<std::uint32_t>(Byte(offset) | Byte(offset + 1) << 8 | Byte(offset + 2) << 16) |
+               static_cast<std::uint32_t>(Byte(offset + 3)) << 24;
     }
 
 private:

@@ -299,6 +299,16 @@ const ImageCase kImageCases[] = {
      false, 0, false, {}},
     {"mz_leading_to_the_last_byte", [] { std::string b = Image(Shape()); Put32(b, 0x3C, static_cast<std::uint32_t>(b.size() - 1)); return b; }(),
      false, 0, false, {}},
+    {"mz_leading_three_bytes_before_the_end",
+     [] { std::string b = Image(Shape()); Put32(b, 0x3C, static_cast<std::uint32_t>(b.size() - 3)); return b; }(), false, 0, false, {}},
+    // Cut where one field of a group is in the file and the next is not.
+    {"cut_before_the_optional_header", Image(Shape()).substr(0, 0x58), true, 0x8664, false, {}},
+    {"cut_inside_the_resource_sections_header", Image(Shape()).substr(0, 0x148 + 22), true, 0x8664, false, {}},
+    {"cut_inside_the_resource_directorys_count", Image(Shape()).substr(0, 0x40F), true, 0x8664, false, {}},
+    {"cut_inside_the_first_entry", Image(Shape()).substr(0, 0x416), true, 0x8664, false, {}},
+    {"cut_inside_the_data_entry", Image(Shape()).substr(0, 0x400 + 0x58 + 6), true, 0x8664, false, {}},
+    {"pe32_layout_with_a_magic_above_pe32_plus",
+     [] { auto s = Shape(); s.machine = 0x14C; s.pe32Plus = false; s.magic = 0x20C; return Image(s); }(), true, 0x14C, false, {}},
     {"mz_without_pe", [] { std::string b = Image(Shape()); Put32(b, 0x40, 0x00004551); return b; }(), false, 0, false, {}},
 };
 
