@@ -309,6 +309,8 @@ const ImageCase kImageCases[] = {
     {"cut_inside_the_data_entry", Image(Shape()).substr(0, 0x400 + 0x58 + 6), true, 0x8664, false, {}},
     {"pe32_layout_with_a_magic_above_pe32_plus",
      [] { auto s = Shape(); s.machine = 0x14C; s.pe32Plus = false; s.magic = 0x20C; return Image(s); }(), true, 0x14C, false, {}},
+    // The file ends right behind the two fields of the data entry that are read.
+    {"a_data_entry_at_the_files_end", [] { auto s = Shape(); s.dataEntry = 0x1F8; return Image(s); }(), true, 0x8664, true, {1, 2, 3, 4}},
     {"mz_without_pe", [] { std::string b = Image(Shape()); Put32(b, 0x40, 0x00004551); return b; }(), false, 0, false, {}},
 };
 
