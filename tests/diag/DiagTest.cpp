@@ -682,6 +682,80 @@ TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
     EXPECT_TRUE(report["runtimeFile"]["sha256"].is_string() && report["runtimeFile"]["sha256"].get<std::string>().size() == 64) << text;
 }
 
+// The runtime process inherits only its channel and NUL: a pipe that a script reads KeyvaneDiag's
+// report from stays out of it, so that nothing the runtime starts can hold that pipe open.
+TEST(DiagRuntimeProcess, InheritsNoneOfKeyvaneDiagsOtherHandles)
+{
+    wintest::TempTree tree(L"inherit");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp-never-answers.dll", L"app\\liblthasp.dll");
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE pipeRead = nullptr;
+    HANDLE pipeWrite = nullptr;
+    ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 1 << 20));
+    SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE nowhere =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nowhere;
+    startup.hStdOutput = pipeWrite;
+    startup.hStdError = nowhere;
+    std::wstring commandLine = L"\"" + exe + L"\" --json --timeout 2";
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    CloseHandle(nowhere);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+
+    // While the runtime never answers: the runtime process is the child of KeyvaneDiag's.
+    DWORD child = 0;
+    for (int attempt = 0; attempt < 60 && child == 0; ++attempt) {
+        Sleep(50);
+        const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (entry.th32ParentProcessID == process.dwProcessId && lstrcmpiW(entry.szExeFile, L"KeyvaneDiag.exe") == 0) {
+                child = entry.th32ProcessID;
+            }
+        }
+        CloseHandle(snapshot);
+    }
+    // Whatever the child holds at the pipe's handle value (inherited handles keep their value)
+    // is written to: only the pipe itself would bring the bytes to its reading end.
+    bool childHoldsThePipe = false;
+    const HANDLE childProcess = child != 0 ? OpenProcess(PROCESS_DUP_HANDLE, FALSE, child) : nullptr;
+    HANDLE copy = nullptr;
+    if (childProcess != nullptr &&
+        DuplicateHandle(childProcess, pipeWrite, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        DWORD written = 0;
+        WriteFile(copy, "probe", 5, &written, nullptr);
+        CloseHandle(copy);
+        char bytes[1 << 12] = {};
+        DWORD available = 0;
+        if (PeekNamedPipe(pipeRead, bytes, sizeof bytes, nullptr, &available, nullptr)) {
+            childHoldsThePipe = std::string(bytes, available).find("probe") != std::string::npos;
+        }
+    }
+    if (childProcess != nullptr) {
+        CloseHandle(childProcess);
+    }
+    CloseHandle(pipeWrite);
+    const bool ended = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(pipeRead);
+    EXPECT_NE(child, 0u) << "no runtime process was seen";
+    EXPECT_FALSE(childHoldsThePipe) << "the runtime process inherited the report's pipe";
+    EXPECT_TRUE(ended);
+}
+
 // A runtime that lies under the Windows folder (a product installed there) is still the runtime,
 // not a library of the system's: its crash is blamed on it.
 TEST(DiagRuntimeProcess, BlamesACrashOnTheRuntimeAlsoUnderTheWindowsFolder)
