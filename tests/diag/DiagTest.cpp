@@ -1080,9 +1080,39 @@ std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
 }
 
 // Double-clicked, the program is alone on the console it was given: it waits for a key after
-// the report, and says so, so that the window does not close before it can be read.
-TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
+// the report, and says so, so that the window does not close before it can be read. A report
+// longer than one write to the console (8,192 units) is shown whole too.
+struct AloneCase {
+    const char* name;
+    std::wstring keys;
+    const wchar_t* shows; // the verdict's line
+    DWORD exitCode;
+};
+
+void PrintTo(const AloneCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+std::wstring ManyKeys(int count)
+{
+    std::wstring keys;
+    for (int i = 0; i < count; ++i) {
+        keys += (i == 0 ? L"" : L",") + std::to_wstring(100000 + i);
+    }
+    return keys;
+}
+
+const AloneCase kAloneCases[] = {
+    {"one_key", L"4343", L"对话框显示：编号 4343\n", 0},
+    {"a_report_longer_than_one_write", ManyKeys(2000), L"对话框显示：提示信息", 2},
+};
+
+class DiagAloneOnConsole : public testing::TestWithParam<AloneCase> {};
+
+TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
+{
+    const AloneCase& c = GetParam();
     wintest::TempTree tree(L"alone");
     const std::wstring here = wintest::ProgramDirectory();
     const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
@@ -1090,7 +1120,7 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
 
     const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
     FreeConsole();
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", c.keys.c_str());
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -1125,11 +1155,15 @@ TEST(DiagOnConsole, WaitsForAKeyWhenItIsAloneOnItsConsole)
     EXPECT_FALSE(endedAtOnce) << "closed its console without waiting";
     EXPECT_FALSE(endedWithoutAKey) << "a key released, a focus or a mouse move ended the wait";
     EXPECT_TRUE(attached);
-    EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    EXPECT_NE(shown.find(c.shows), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
     EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
     EXPECT_TRUE(endedAfterTheKey) << "a key did not end it";
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(exitCode, c.exitCode);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reports, DiagAloneOnConsole, testing::ValuesIn(kAloneCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 } // namespace
 
