@@ -852,6 +852,61 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteError
     return std::string(info.param.name);
 });
 
+// Standard output is a pipe in non-blocking mode that nobody reads: once its buffer is full a
+// write succeeds without writing anything. That is a report not written, not a reason to try
+// for ever.
+TEST(DiagWritesToAPipe, ThatIsFullAndDoesNotWaitExitWith74)
+{
+    wintest::TempTree tree(L"nowait");
+    const std::wstring here = wintest::ProgramDirectory();
+    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+    const std::wstring name = L"\\\\.\\pipe\\kv-diag-nowait-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                           PIPE_TYPE_BYTE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 16, 16, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    const HANDLE client = CreateFileW(name.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD mode = PIPE_NOWAIT;
+    ASSERT_TRUE(SetNamedPipeHandleState(client, &mode, nullptr, nullptr)) << GetLastError();
+    // Filled first, so that the report's first write already finds no room.
+    const std::string filler(64 * 1024, 'x');
+    for (int i = 0; i < 64; ++i) {
+        DWORD written = 0;
+        if (!WriteFile(client, filler.data(), static_cast<DWORD>(filler.size()), &written, nullptr) || written == 0) {
+            break;
+        }
+    }
+    const HANDLE nowhere =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nowhere;
+    startup.hStdOutput = client;
+    startup.hStdError = nowhere;
+    std::wstring commandLine = L"\"" + exe + L"\" --json";
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    CloseHandle(nowhere);
+    CloseHandle(client);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    DWORD exitCode = 999;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CloseHandle(server);
+    EXPECT_TRUE(ended) << "kept trying to write for ever";
+    EXPECT_EQ(exitCode, 74u);
+}
+
 bool IsUtf8(const std::string& bytes)
 {
     return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
