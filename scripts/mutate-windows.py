@@ -204,7 +204,10 @@ def command_run(args):
                 # kill the mutant. Nor does the stack guard's test outside hardening/: under a heavy
                 # load Wine gives two programs started at once the same guard, whatever the code.
                 skipped = 'release_.*' if mutant['file'].startswith('hardening/') else 'release_.*|stack_guard_tests'
-                everything = dict(mutant, ctest_args=f'-E "^({skipped})$" || ({STOP_SLOTS}; ctest --preset windows --rerun-failed)')
+                # The rerun takes the same -E: ctest numbers the tests it selects, and --rerun-failed
+                # finds the failed ones by those numbers.
+                everything = dict(mutant, ctest_args=f'-E "^({skipped})$" || ({STOP_SLOTS}; '
+                                                     f'ctest --preset windows -E "^({skipped})$" --rerun-failed)')
                 record = judged(worker, everything)
                 record['ctest_args'] = mutant['ctest_args'] + ', then all'
             return record
