@@ -46,6 +46,7 @@ COVERING_TESTS = [
     ('app/*', 'e2e_dialog|resource_tests', DIALOG_SLOW),
     ('framework/*', 'framework_tests', DIALOG_SLOW),
     ('hardening/*', 'pe_hardening_tests|stack_guard_tests|import_table_tests', 'e2e_dialog'),
+    ('diag/RuntimeProcessChannel.*', 'runtime_process_channel_tests|diag_tests', 'diag_on_the_display'),
     ('diag/*', 'diag_tests', 'diag_on_the_display|e2e_own_location|e2e_long_executable_path'),
     ('text/*', 'message_text_tests', 'e2e_dialog|e2e_fault_matrix|e2e_framework_in_code_page|diag_tests'),
 ]
