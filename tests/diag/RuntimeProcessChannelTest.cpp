@@ -13,6 +13,15 @@
 
 namespace {
 
+// A fault of the channel's that crashes this program ends it at once, a failure ctest sees,
+// rather than one that Wine's debugger holds until the test's time is up.
+LONG WINAPI EndOnACrash(EXCEPTION_POINTERS* exception)
+{
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+const LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = SetUnhandledExceptionFilter(EndOnACrash);
+
 RecordLines Lines(std::string text, bool closing = false)
 {
     return RecordLines{std::move(text), closing};
