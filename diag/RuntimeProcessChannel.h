@@ -5,8 +5,8 @@
 //
 // Two sections make one run of bytes: a small one that every record begins in, and a large one
 // that only a record of many keys reaches. Under Wine the first write into a section costs in
-// proportion to its size (about 1.5 ms from 8 MiB on, and as much again to free it), so the
-// large one is mapped only by the process that needs it.
+// proportion to its size (up to about 1.5 ms for a large one, and a third of that again to free
+// it), so the large one is mapped only by the process that needs it.
 #include <windows.h>
 
 #include <string>

@@ -46,7 +46,7 @@ HANDLE ChildsHandle(const RuntimeProcessChannel& parent)
     return copy;
 }
 
-// Lines of 64 KiB, then of half that size and so on down to one byte, four tries each: whatever
+// Lines of 65,536 bytes, then of half that size and so on down to one byte, four tries each: whatever
 // room was left for such lines is then taken to the last byte.
 void FillWithLinesOfHalvingSizes(RuntimeProcessChannel& channel, bool closing)
 {
@@ -101,7 +101,7 @@ TEST(RuntimeProcessChannel, KeepsRoomForHowTheProcessEndedAndIsReadWholeWhenFull
     for (int i = 0; i < 1000 && !channel.Cut(); ++i) {
         channel.Append(Lines(block));
     }
-    ASSERT_TRUE(channel.Cut()) << "a channel of more than 64 MiB";
+    ASSERT_TRUE(channel.Cut()) << "a channel that never fills";
     const std::size_t blocks = channel.Read().size();
     EXPECT_EQ(blocks % block.size(), 0u) << "a line was cut, not dropped";
 
