@@ -623,18 +623,23 @@ INSTANTIATE_TEST_SUITE_P(Answers, DiagManyKeys, testing::ValuesIn(kManyKeysCases
     return std::string(info.param.name);
 });
 
-// The runtime process cannot be started: its program is gone from under the parent (renamed
-// while the parent was suspended, as a running program may be). Nothing is loaded, and the
-// report says that it cannot tell what the dialog shows, with exit code 71.
-TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
+// KeyvaneDiag.exe and that build of the runtime, as liblthasp.dll, in the tree's app folder:
+// KeyvaneDiag's path there.
+std::wstring CopyInDiagWith(const wintest::TempTree& tree, const wchar_t* runtime)
 {
-    wintest::TempTree tree(L"nostart");
     const std::wstring here = wintest::ProgramDirectory();
     const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
-    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+    tree.CopyIn(here + runtime, L"app\\liblthasp.dll");
+    return exe;
+}
+
+// KeyvaneDiag at that path started detached in that folder with these arguments (and these
+// flags besides, CREATE_SUSPENDED say), its standard output on that inheritable handle, its
+// input and error on NUL. False, with the error as the last error, when it cannot be started.
+bool StartDiagDetached(const std::wstring& exe, const std::wstring& arguments, HANDLE output, const std::wstring& folder,
+                       DWORD flags, PROCESS_INFORMATION& process)
+{
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    const HANDLE output =
-        CreateFileW(tree.Path(L"report.json").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
     const HANDLE nowhere =
         CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup = {};
@@ -643,28 +648,57 @@ TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
     startup.hStdInput = nowhere;
     startup.hStdOutput = output;
     startup.hStdError = nowhere;
-    std::wstring commandLine = L"\"" + exe + L"\" --json";
-    PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | DETACHED_PROCESS,
-                                        nullptr, tree.Root().c_str(), &startup, &process) != FALSE;
-    CloseHandle(output);
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS | flags, nullptr,
+                                        folder.c_str(), &startup, &process) != FALSE;
+    const DWORD error = GetLastError();
     CloseHandle(nowhere);
-    ASSERT_TRUE(started) << "error " << GetLastError();
-    const bool moved = MoveFileW(exe.c_str(), tree.Path(L"app\\KeyvaneDiag-moved.exe").c_str()) != FALSE;
-    const DWORD moveError = GetLastError();
-    ResumeThread(process.hThread);
-    const bool ended = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    SetLastError(error);
+    return started;
+}
+
+struct Ending {
+    bool ended;      // by itself, within the time
+    DWORD exitCode;  // 999 when it cannot be read
+};
+
+// Waits at most that long for the process, ends it when the time is up, and closes its handles.
+Ending WaitForItsEnd(const PROCESS_INFORMATION& process, DWORD milliseconds)
+{
+    const bool ended = WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
     if (!ended) {
         TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
     }
     DWORD exitCode = 999;
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    ASSERT_TRUE(moved) << "the running program could not be renamed: error " << moveError;
-    ASSERT_TRUE(ended);
+    return {ended, exitCode};
+}
 
-    EXPECT_EQ(exitCode, 71u);
+// The runtime process cannot be started: its program is gone from under the parent (renamed
+// while the parent was suspended, as a running program may be). Nothing is loaded, and the
+// report says that it cannot tell what the dialog shows, with exit code 71.
+TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
+{
+    wintest::TempTree tree(L"nostart");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    const HANDLE output =
+        CreateFileW(tree.Path(L"report.json").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
+    PROCESS_INFORMATION process = {};
+    const bool started = StartDiagDetached(exe, L"--json", output, tree.Root(), CREATE_SUSPENDED, process);
+    CloseHandle(output);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+    const bool moved = MoveFileW(exe.c_str(), tree.Path(L"app\\KeyvaneDiag-moved.exe").c_str()) != FALSE;
+    const DWORD moveError = GetLastError();
+    ResumeThread(process.hThread);
+    const Ending end = WaitForItsEnd(process, kRunTimeout);
+    ASSERT_TRUE(moved) << "the running program could not be renamed: error " << moveError;
+    ASSERT_TRUE(end.ended);
+
+    EXPECT_EQ(end.exitCode, 71u);
     std::string text;
     ASSERT_TRUE(wintest::ReadFileBytes(tree.Path(L"report.json"), text));
     const Json report = Json::parse(text, nullptr, false);
@@ -687,28 +721,14 @@ TEST(DiagRuntimeProcess, ThatCannotBeStartedGivesItsOwnCaseAndExitCode71)
 TEST(DiagRuntimeProcess, InheritsNoneOfKeyvaneDiagsOtherHandles)
 {
     wintest::TempTree tree(L"inherit");
-    const std::wstring here = wintest::ProgramDirectory();
-    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
-    tree.CopyIn(here + L"liblthasp-never-answers.dll", L"app\\liblthasp.dll");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp-never-answers.dll");
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE pipeRead = nullptr;
     HANDLE pipeWrite = nullptr;
     ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 1 << 20));
     SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
-    const HANDLE nowhere =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nowhere;
-    startup.hStdOutput = pipeWrite;
-    startup.hStdError = nowhere;
-    std::wstring commandLine = L"\"" + exe + L"\" --json --timeout 2";
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                        tree.Root().c_str(), &startup, &process) != FALSE;
-    CloseHandle(nowhere);
-    ASSERT_TRUE(started) << "error " << GetLastError();
+    ASSERT_TRUE(StartDiagDetached(exe, L"--json --timeout 2", pipeWrite, tree.Root(), 0, process)) << "error " << GetLastError();
 
     // While the runtime never answers: the runtime process is the child of KeyvaneDiag's.
     DWORD child = 0;
@@ -744,16 +764,11 @@ TEST(DiagRuntimeProcess, InheritsNoneOfKeyvaneDiagsOtherHandles)
         CloseHandle(childProcess);
     }
     CloseHandle(pipeWrite);
-    const bool ended = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const Ending end = WaitForItsEnd(process, kRunTimeout);
     CloseHandle(pipeRead);
     EXPECT_NE(child, 0u) << "no runtime process was seen";
     EXPECT_FALSE(childHoldsThePipe) << "the runtime process inherited the report's pipe";
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(end.ended);
 }
 
 // A runtime that lies under the Windows folder (a product installed there) is still the runtime,
@@ -771,38 +786,19 @@ TEST(DiagRuntimeProcess, BlamesACrashOnTheRuntimeAlsoUnderTheWindowsFolder)
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     const std::wstring reportPath = root + L"\\report.json";
     const HANDLE output = CreateFileW(reportPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
-    const HANDLE nowhere =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nowhere;
-    startup.hStdOutput = output;
-    startup.hStdError = nowhere;
-    std::wstring commandLine = L"\"" + exe + L"\" --json";
     SetEnvironmentVariableW(L"LTHASP_STANDIN_MISBEHAVE", L"query:null-call");
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                        root.c_str(), &startup, &process) != FALSE;
+    const bool started = StartDiagDetached(exe, L"--json", output, root, 0, process);
+    const DWORD startError = GetLastError();
     SetEnvironmentVariableW(L"LTHASP_STANDIN_MISBEHAVE", nullptr);
     CloseHandle(output);
-    CloseHandle(nowhere);
-    DWORD exitCode = 999;
-    if (started) {
-        if (WaitForSingleObject(process.hProcess, kRunTimeout) != WAIT_OBJECT_0) {
-            TerminateProcess(process.hProcess, 1);
-            WaitForSingleObject(process.hProcess, 5000);
-        }
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    const Ending end = started ? WaitForItsEnd(process, kRunTimeout) : Ending{false, 999};
     std::string text;
     const bool read = wintest::ReadFileBytes(reportPath, text);
     wintest::RemoveTree(root);
-    ASSERT_TRUE(started) << "error " << GetLastError();
+    ASSERT_TRUE(started) << "error " << startError;
     ASSERT_TRUE(read);
-    EXPECT_EQ(exitCode, 5u);
+    EXPECT_EQ(end.exitCode, 5u);
     const Json report = Json::parse(text, nullptr, false);
     ASSERT_FALSE(report.is_discarded()) << text;
     EXPECT_EQ(report["verdict"]["case"], "runtimeCrashed") << text;
@@ -858,9 +854,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteError
 TEST(DiagWritesToAPipe, ThatIsFullAndDoesNotWaitExitWith74)
 {
     wintest::TempTree tree(L"nowait");
-    const std::wstring here = wintest::ProgramDirectory();
-    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
-    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
     const std::wstring name = L"\\\\.\\pipe\\kv-diag-nowait-" + std::to_wstring(GetCurrentProcessId());
     const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                            PIPE_TYPE_BYTE | PIPE_NOWAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 16, 16, 0, nullptr);
@@ -878,33 +872,14 @@ TEST(DiagWritesToAPipe, ThatIsFullAndDoesNotWaitExitWith74)
             break;
         }
     }
-    const HANDLE nowhere =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nowhere;
-    startup.hStdOutput = client;
-    startup.hStdError = nowhere;
-    std::wstring commandLine = L"\"" + exe + L"\" --json";
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                        tree.Root().c_str(), &startup, &process) != FALSE;
-    CloseHandle(nowhere);
+    const bool started = StartDiagDetached(exe, L"--json", client, tree.Root(), 0, process);
     CloseHandle(client);
     ASSERT_TRUE(started) << "error " << GetLastError();
-    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    DWORD exitCode = 999;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const Ending end = WaitForItsEnd(process, 20000);
     CloseHandle(server);
-    EXPECT_TRUE(ended) << "kept trying to write for ever";
-    EXPECT_EQ(exitCode, 74u);
+    EXPECT_TRUE(end.ended) << "kept trying to write for ever";
+    EXPECT_EQ(end.exitCode, 74u);
 }
 
 bool IsUtf8(const std::string& bytes)
@@ -1169,9 +1144,7 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
 {
     const AloneCase& c = GetParam();
     wintest::TempTree tree(L"alone");
-    const std::wstring here = wintest::ProgramDirectory();
-    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
-    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
 
     const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
     FreeConsole();
@@ -1262,9 +1235,7 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
 {
     const LaunchModeCase& c = GetParam();
     wintest::TempTree tree(L"launch");
-    const std::wstring here = wintest::ProgramDirectory();
-    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
-    tree.CopyIn(here + L"liblthasp.dll", L"app\\liblthasp.dll");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
 
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE outputFile = INVALID_HANDLE_VALUE, pipeRead = nullptr, pipeWrite = nullptr, nowhere = INVALID_HANDLE_VALUE;
