@@ -9,15 +9,10 @@
 #include "diag/SystemMessageText.h"
 #include "keyid/VendorCode.h"
 #include "runtime/KeyRuntime.h"
+#include "runtime/Utf16Text.h"
 #include "text/WideText.h"
 
 namespace {
-
-// Windows' wchar_t and the walk's char16_t hold the same UTF-16 units.
-std::u16string Utf16Of(const std::wstring& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 const wchar_t kDialogName[] = L"Keyvane.exe";
 const wchar_t kBesideExecutable[] = L"liblthasp.dll";
@@ -34,7 +29,7 @@ ExecutableFacts ReadExecutable()
     facts.path = Utf8FromWide(own);
     facts.dialogPath = Utf8FromWide(dialog);
     facts.cut = dialog.size() >= MAX_PATH;
-    facts.fullyQualified = IsFullyQualifiedPath(Utf16Of(dialog));
+    facts.fullyQualified = IsFullyQualifiedPath(AsUtf16(dialog));
     facts.ansiCodePage = GetACP();
     return facts;
 }
@@ -51,8 +46,7 @@ std::wstring DialogDirectory(PathKind kind, const std::wstring& dialog, const Ex
     const std::size_t folderEnd = dialog.rfind(L'\\');
     const std::wstring longForm = LongFormOf(dialog.substr(0, folderEnd + 1)) + dialog.substr(folderEnd + 1);
     const std::wstring walked = longForm.size() < MAX_PATH ? longForm : dialog;
-    const std::u16string directory = AppPathFromModulePath(kind, Utf16Of(walked));
-    return std::wstring(directory.begin(), directory.end());
+    return AsWide(AppPathFromModulePath(kind, AsUtf16(walked)));
 }
 
 std::wstring CandidateIn(const std::wstring& directory, const wchar_t* tail)

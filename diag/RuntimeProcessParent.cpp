@@ -5,6 +5,7 @@
 #include "diag/ExtendedPath.h"
 #include "diag/RuntimeProcess.h"
 #include "diag/RuntimeProcessChannel.h"
+#include "runtime/Utf16Text.h"
 #include "text/WideText.h"
 
 namespace {
@@ -17,18 +18,19 @@ static_assert(kPathLimit == MAX_PATH, "the limit is the system's");
 
 std::wstring StartablePath(const std::wstring& path)
 {
-    const std::u16string given(path.begin(), path.end());
-    if (path.size() < kPathLimit || ExtendedFormOf(given) == given) {
+    if (path.size() < kPathLimit) {
         return path;
     }
-    const std::u16string extended16 = ExtendedFormOf(given);
-    const std::wstring extended(extended16.begin(), extended16.end());
+    const std::wstring extended = AsWide(ExtendedFormOf(AsUtf16(path)));
+    if (extended == path) {
+        return path; // in the extended form already
+    }
     std::wstring shortPath(MAX_PATH + 8, L'\0');
     const DWORD length = GetShortPathNameW(extended.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
     if (length > 0 && length < shortPath.size()) {
-        const std::u16string plain = PlainFormOf(std::u16string(shortPath.begin(), shortPath.begin() + length));
+        const std::wstring plain = AsWide(PlainFormOf(AsUtf16(std::wstring_view(shortPath.data(), length))));
         if (plain.size() < kPathLimit) {
-            return std::wstring(plain.begin(), plain.end());
+            return plain;
         }
     }
     return extended;
