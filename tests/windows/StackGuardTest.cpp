@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <optional>
 
 #include "WinTestSupport.h"
@@ -106,21 +108,39 @@ TEST(StackGuard, EachProcessAndEachImageGetsARandomGuardFromTheLoader)
     TempTree tree(L"cookie");
     tree.CopyIn(ProgramDirectory() + L"Keyvane.exe", L"app\\Keyvane.exe");
     tree.CopyIn(ProgramDirectory() + L"liblthasp.dll", L"app\\liblthasp.dll");
-    // Side by side: two processes at once are two processes, never one process id used again.
-    DialogRun firstRun(tree);
-    DialogRun secondRun(tree);
-    const Cookies first = firstRun.ReadCookies();
-    const Cookies second = secondRun.ReadCookies();
-    for (const Cookies* run : {&first, &second}) {
-        ASSERT_TRUE(run->program.has_value()) << "no cookie read from Keyvane.exe";
-        ASSERT_TRUE(run->runtime.has_value()) << "no cookie read from the runtime";
-        EXPECT_NE(*run->program, kLoadersDefaultCookie) << "the loader left the program's guard at its default";
-        EXPECT_NE(*run->runtime, kLoadersDefaultCookie) << "the loader left the runtime's guard at its default";
-        EXPECT_NE(*run->program, 0u);
-        EXPECT_NE(*run->program, *run->runtime) << "two images share one guard";
+    // Wine's loader draws the guards from a small set (its generator's first outputs come from a
+    // fixed table of 128 values, picked by the low bits of a seed made of the tick count and the
+    // process id): about one pair of runs in a hundred gets one guard for the program. Such a pair
+    // is run again. A guard that is the same in every process agrees in every pair.
+    constexpr int kPairs = 3;
+    for (int pair = 1; pair <= kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair) + " of " + std::to_string(kPairs));
+        // Side by side: two processes at once are two processes, never one process id used again.
+        DialogRun firstRun(tree);
+        DialogRun secondRun(tree);
+        const Cookies first = firstRun.ReadCookies();
+        const Cookies second = secondRun.ReadCookies();
+        for (const Cookies* run : {&first, &second}) {
+            ASSERT_TRUE(run->program.has_value()) << "no cookie read from Keyvane.exe";
+            ASSERT_TRUE(run->runtime.has_value()) << "no cookie read from the runtime";
+            EXPECT_NE(*run->program, kLoadersDefaultCookie) << "the loader left the program's guard at its default";
+            EXPECT_NE(*run->runtime, kLoadersDefaultCookie) << "the loader left the runtime's guard at its default";
+            EXPECT_NE(*run->program, 0u);
+            EXPECT_NE(*run->program, *run->runtime) << "two images share one guard";
+        }
+        const bool aGuardAgrees = *first.program == *second.program || *first.runtime == *second.runtime;
+        if (aGuardAgrees && pair < kPairs) {
+            std::printf("pair %d of %d: the two runs got the guards %llx/%llx and %llx/%llx (program/runtime); "
+                        "starting another pair\n",
+                        pair, kPairs, static_cast<unsigned long long>(*first.program),
+                        static_cast<unsigned long long>(*first.runtime), static_cast<unsigned long long>(*second.program),
+                        static_cast<unsigned long long>(*second.runtime));
+            continue;
+        }
+        EXPECT_NE(*first.program, *second.program) << "two runs of the program got the same guard";
+        EXPECT_NE(*first.runtime, *second.runtime) << "two runs of the runtime got the same guard";
+        break;
     }
-    EXPECT_NE(*first.program, *second.program) << "two runs of the program got the same guard";
-    EXPECT_NE(*first.runtime, *second.runtime) << "two runs of the runtime got the same guard";
 }
 
 // How a hardened program ends when its guard is hit: at once, with the status that says so,
