@@ -104,8 +104,8 @@ std::string WhereAPathIsTooLong(const DiagnosisFacts& facts)
     for (const CandidateFacts* candidate : {&facts.besideExecutable, &facts.underInstallRoot}) {
         if (candidate->tooLong && (candidate == &facts.besideExecutable || candidate->tried)) {
             return "其中 " + candidate->path + " 的路径有 " + std::to_string(candidate->pathUnits) +
-                   " 个字符：程序不声明支持长路径，Windows 上无法检测或加载 " + std::to_string(kPathLimit) +
-                   " 个字符或更长的路径。请把程序移到路径较短的文件夹。";
+                   " 个字符：程序不声明支持长路径，Windows 上无法检测或加载超过 " + std::to_string(kPathLimit - 1) +
+                   " 个字符的路径。请把程序移到路径较短的文件夹。";
         }
     }
     return {};
@@ -118,8 +118,8 @@ std::string WhyItDidNotStart(const DiagnosisFacts& facts, const Verdict& verdict
     if (!verdict.ownPathTooLong) {
         return "无法启动运行运行库的子进程" + error + "，因此没有加载运行库，无法判断对话框会显示什么。";
     }
-    return "KeyvaneDiag 自己的路径有 " + std::to_string(facts.executable.pathUnits) + " 个字符，Windows 只能启动路径少于 " +
-           std::to_string(kPathLimit) + " 个字符的程序，因此无法启动运行运行库的子进程" + error +
+    return "KeyvaneDiag 自己的路径有 " + std::to_string(facts.executable.pathUnits) + " 个字符，Windows 只能启动路径不超过 " +
+           std::to_string(kPathLimit - 1) + " 个字符的程序，因此无法启动运行运行库的子进程" + error +
            "，无法判断对话框会显示什么。把 Keyvane.exe 和 KeyvaneDiag.exe 一起移到路径较短的文件夹后再运行本程序即可。"
            "对话框本身不启动这样的子进程，不受这一限制影响。";
 }

@@ -47,7 +47,7 @@ void AddRuntimeProcess(Lines& lines, const RuntimeProcessFacts& process, const V
 {
     if (verdict.diagnosisCase == DiagnosisCase::RuntimeProcessNotStarted && verdict.ownPathTooLong) {
         lines.Add("  运行库子进程：无法启动（错误 " + std::to_string(process.startError) + "）：KeyvaneDiag 自己的路径有 " +
-                  std::to_string(executable.pathUnits) + " 个字符，Windows 只能启动路径少于 " + std::to_string(kPathLimit) +
+                  std::to_string(executable.pathUnits) + " 个字符，Windows 只能启动路径不超过 " + std::to_string(kPathLimit - 1) +
                   " 个字符的程序");
     } else if (verdict.diagnosisCase == DiagnosisCase::RuntimeProcessNotStarted) {
         lines.Add("  运行库子进程：无法启动，错误 " + std::to_string(process.startError));
@@ -115,8 +115,8 @@ void AddCandidate(Lines& lines, const char* title, const CandidateFacts& candida
     lines.Add(std::string("  ") + title + PathOrUnknown(candidate.path));
     lines.Add("     存在：" + YesNo(candidate.exists) + "，对话框采用：" + YesNo(candidate.tried));
     if (candidate.tooLong) {
-        lines.Add("     路径有 " + std::to_string(candidate.pathUnits) + " 个字符：Windows 上无法检测或加载 " +
-                  std::to_string(kPathLimit) + " 个字符或更长的路径");
+        lines.Add("     路径有 " + std::to_string(candidate.pathUnits) + " 个字符：Windows 上无法检测或加载超过 " +
+                  std::to_string(kPathLimit - 1) + " 个字符的路径");
     }
 }
 

@@ -139,13 +139,20 @@ Placement Beside(const std::wstring& exeFolder, std::vector<std::wstring> plante
 const wchar_t kTools[] = L"product\\application\\tools\\";
 const wchar_t kRuntimeFolder[] = L"product\\application\\dlls\\x64\\";
 
+// Libraries of the system's that KeyvaneDiag loads at run time (the runtime file's digest,
+// version and signature): copies planted beside the program under their names never load.
+const wchar_t* const kSystemLibrariesLoadedAtRunTime[] = {L"bcrypt.dll", L"crypt32.dll", L"wintrust.dll", L"version.dll"};
+
 // The runtime under the install root, its helper beside it (or not), and a planted helper
-// beside the program.
+// beside the program, also under the names of the system's libraries.
 Placement HelperPlantedBesideTheProgram(const wchar_t* runtimeBuild, bool genuineHelper)
 {
     Placement placement{kTools,
                         {{runtimeBuild, std::wstring(kRuntimeFolder) + L"liblthasp.dll"},
                          {L"planted\\" STANDIN_HELPER_FILE, std::wstring(kTools) + L"" STANDIN_HELPER_FILE}}};
+    for (const wchar_t* library : kSystemLibrariesLoadedAtRunTime) {
+        placement.copies.push_back({L"planted\\" STANDIN_HELPER_FILE, std::wstring(kTools) + library});
+    }
     if (genuineHelper) {
         placement.copies.push_back({L"" STANDIN_HELPER_FILE, std::wstring(kRuntimeFolder) + L"" STANDIN_HELPER_FILE});
     }

@@ -281,10 +281,11 @@ TEST(TooLongPaths, ACandidateOf260UnitsIsSaidToBeOneInBothReports)
     const Verdict verdict = Conclude(facts);
     ASSERT_EQ(verdict.diagnosisCase, DiagnosisCase::NoRuntimeFound);
     EXPECT_EQ(LinesBehind(TextReport(facts, verdict), "  1. 程序旁边：").front(), "     存在：否，对话框采用：否");
+    const std::string length = std::to_string(260); // a length, not the limit
     EXPECT_EQ(LinesBehind(TextReport(facts, verdict), "  1. 程序旁边：").at(1),
-              "     路径有 260 个字符：Windows 上无法检测或加载 260 个字符或更长的路径");
+              "     路径有 " + length + " 个字符：Windows 上无法检测或加载超过 259 个字符的路径");
     const std::string reason = ReasonSentence(facts, verdict);
-    EXPECT_NE(reason.find("的路径有 260 个字符：程序不声明支持长路径，Windows 上无法检测或加载 260 个字符或更长的路径。请把程序移到路径较短的文件夹。"),
+    EXPECT_NE(reason.find("的路径有 " + length + " 个字符：程序不声明支持长路径，Windows 上无法检测或加载超过 259 个字符的路径。请把程序移到路径较短的文件夹。"),
               std::string::npos)
         << reason;
     const Json report = Json::parse(JsonReport(facts, verdict));
@@ -334,12 +335,12 @@ TEST_P(OwnPaths, TooLongToStartTheRuntimeProcessAreSaidInPlainWords)
     EXPECT_EQ(verdict.ownPathTooLong, c.tooLong);
     const std::string reason = ReasonSentence(facts, verdict);
     const std::string plain = "KeyvaneDiag 自己的路径有 " + std::to_string(c.units) +
-                              " 个字符，Windows 只能启动路径少于 260 个字符的程序，因此无法启动运行运行库的子进程（错误 2），无法判断对话框会显示什么。"
+                              " 个字符，Windows 只能启动路径不超过 259 个字符的程序，因此无法启动运行运行库的子进程（错误 2），无法判断对话框会显示什么。"
                               "把 Keyvane.exe 和 KeyvaneDiag.exe 一起移到路径较短的文件夹后再运行本程序即可。对话框本身不启动这样的子进程，不受这一限制影响。";
     EXPECT_EQ(reason == plain, c.tooLong) << reason;
     const std::string text = TextReport(facts, verdict);
     const std::string line = "  运行库子进程：无法启动（错误 2）：KeyvaneDiag 自己的路径有 " + std::to_string(c.units) +
-                             " 个字符，Windows 只能启动路径少于 260 个字符的程序\r\n";
+                             " 个字符，Windows 只能启动路径不超过 259 个字符的程序\r\n";
     EXPECT_EQ(text.find(line) != std::string::npos, c.tooLong) << text;
     EXPECT_EQ(text.find("  运行库子进程：无法启动，错误 2\r\n") != std::string::npos, !c.tooLong) << text;
     const Json report = Json::parse(JsonReport(facts, verdict));
