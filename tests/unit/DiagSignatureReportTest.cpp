@@ -5,7 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "DiagFactsOf.h"
+#include "diag/report/HexText.h"
 #include "diag/report/JsonReport.h"
 #include "diag/report/ReasonSentence.h"
 #include "diag/report/TextReport.h"
@@ -208,6 +213,58 @@ TEST(TrustResultName, NamesTheResultsOfAuthenticodeAsWinerrorSpellsThem)
     EXPECT_EQ(TrustResultName(1), "");
     EXPECT_EQ(TrustResultName(0x80001234u), "");
 }
+
+#ifdef _WIN32
+// Every code the table names, as the system's own header defines and spells it.
+TEST(TrustResultName, IsTheSystemHeadersOwnForEveryCodeOfTheTable)
+{
+#define NAMED_BY_THE_HEADER(code) {static_cast<std::uint32_t>(code), #code}
+    const std::pair<std::uint32_t, std::string_view> kCodes[] = {
+        NAMED_BY_THE_HEADER(ERROR_SUCCESS),
+        NAMED_BY_THE_HEADER(TRUST_E_PROVIDER_UNKNOWN),
+        NAMED_BY_THE_HEADER(TRUST_E_ACTION_UNKNOWN),
+        NAMED_BY_THE_HEADER(TRUST_E_SUBJECT_FORM_UNKNOWN),
+        NAMED_BY_THE_HEADER(TRUST_E_SUBJECT_NOT_TRUSTED),
+        NAMED_BY_THE_HEADER(TRUST_E_NOSIGNATURE),
+        NAMED_BY_THE_HEADER(CERT_E_EXPIRED),
+        NAMED_BY_THE_HEADER(CERT_E_VALIDITYPERIODNESTING),
+        NAMED_BY_THE_HEADER(CERT_E_ROLE),
+        NAMED_BY_THE_HEADER(CERT_E_PATHLENCONST),
+        NAMED_BY_THE_HEADER(CERT_E_CRITICAL),
+        NAMED_BY_THE_HEADER(CERT_E_PURPOSE),
+        NAMED_BY_THE_HEADER(CERT_E_ISSUERCHAINING),
+        NAMED_BY_THE_HEADER(CERT_E_MALFORMED),
+        NAMED_BY_THE_HEADER(CERT_E_UNTRUSTEDROOT),
+        NAMED_BY_THE_HEADER(CERT_E_CHAINING),
+        NAMED_BY_THE_HEADER(CERT_E_REVOKED),
+        NAMED_BY_THE_HEADER(CERT_E_UNTRUSTEDTESTROOT),
+        NAMED_BY_THE_HEADER(CERT_E_REVOCATION_FAILURE),
+        NAMED_BY_THE_HEADER(CERT_E_CN_NO_MATCH),
+        NAMED_BY_THE_HEADER(CERT_E_WRONG_USAGE),
+        NAMED_BY_THE_HEADER(TRUST_E_EXPLICIT_DISTRUST),
+        NAMED_BY_THE_HEADER(CERT_E_UNTRUSTEDCA),
+        NAMED_BY_THE_HEADER(TRUST_E_SYSTEM_ERROR),
+        NAMED_BY_THE_HEADER(TRUST_E_NO_SIGNER_CERT),
+        NAMED_BY_THE_HEADER(TRUST_E_COUNTER_SIGNER),
+        NAMED_BY_THE_HEADER(TRUST_E_CERT_SIGNATURE),
+        NAMED_BY_THE_HEADER(TRUST_E_TIME_STAMP),
+        NAMED_BY_THE_HEADER(TRUST_E_BAD_DIGEST),
+        NAMED_BY_THE_HEADER(TRUST_E_BASIC_CONSTRAINTS),
+        NAMED_BY_THE_HEADER(TRUST_E_FINANCIAL_CRITERIA),
+        NAMED_BY_THE_HEADER(CRYPT_E_FILE_ERROR),
+        NAMED_BY_THE_HEADER(CRYPT_E_REVOKED),
+        NAMED_BY_THE_HEADER(CRYPT_E_NO_REVOCATION_CHECK),
+        NAMED_BY_THE_HEADER(CRYPT_E_REVOCATION_OFFLINE),
+        NAMED_BY_THE_HEADER(CRYPT_E_SECURITY_SETTINGS),
+    };
+#undef NAMED_BY_THE_HEADER
+    for (const auto& [code, name] : kCodes) {
+        EXPECT_EQ(TrustResultName(code), name) << HexIdentifier(code);
+    }
+    EXPECT_EQ(kTrustNoSignature, static_cast<std::uint32_t>(TRUST_E_NOSIGNATURE));
+    EXPECT_EQ(kTrustBadDigest, static_cast<std::uint32_t>(TRUST_E_BAD_DIGEST));
+}
+#endif
 
 TEST(SignatureMatchesFile, OnlyABadDigestSaysTheFileChanged)
 {
