@@ -49,6 +49,11 @@ void PrintTo(const LocationCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// Libraries of the system's that KeyvaneDiag loads at run time (the runtime file's digest,
+// version and signature): copies planted beside the program under their names never load. (Wine
+// takes them before its own builtins only when told so: these tests' CMake rows tell it.)
+const wchar_t* const kSystemLibrariesLoadedAtRunTime[] = {L"bcrypt.dll", L"crypt32.dll", L"wintrust.dll", L"version.dll"};
+
 Launch LaunchOf(const Placement& placement, const wchar_t* program)
 {
     Launch launch;
@@ -97,6 +102,15 @@ void RunTheDialog(const LocationCase& c)
 void RunTheCompanion(const LocationCase& c)
 {
     Launch launch = LaunchOf(c.placement, L"KeyvaneDiag.exe");
+    // Where a helper is planted beside it, it is planted under the system's libraries' names too.
+    for (const auto& [built, destination] : c.placement.copies) {
+        if (built.rfind(L"planted\\", 0) == 0) {
+            const std::wstring folder = destination.substr(0, destination.rfind(L'\\') + 1);
+            for (const wchar_t* library : kSystemLibrariesLoadedAtRunTime) {
+                launch.builtCopies.push_back({built, folder + library});
+            }
+        }
+    }
     launch.arguments = L"--json";
     launch.captureOutput = true;
     KeyvaneRun run(launch, L"owndiag");
@@ -139,20 +153,15 @@ Placement Beside(const std::wstring& exeFolder, std::vector<std::wstring> plante
 const wchar_t kTools[] = L"product\\application\\tools\\";
 const wchar_t kRuntimeFolder[] = L"product\\application\\dlls\\x64\\";
 
-// Libraries of the system's that KeyvaneDiag loads at run time (the runtime file's digest,
-// version and signature): copies planted beside the program under their names never load.
-const wchar_t* const kSystemLibrariesLoadedAtRunTime[] = {L"bcrypt.dll", L"crypt32.dll", L"wintrust.dll", L"version.dll"};
 
 // The runtime under the install root, its helper beside it (or not), and a planted helper
-// beside the program, also under the names of the system's libraries.
+// beside the program.
 Placement HelperPlantedBesideTheProgram(const wchar_t* runtimeBuild, bool genuineHelper)
 {
     Placement placement{kTools,
                         {{runtimeBuild, std::wstring(kRuntimeFolder) + L"liblthasp.dll"},
                          {L"planted\\" STANDIN_HELPER_FILE, std::wstring(kTools) + L"" STANDIN_HELPER_FILE}}};
-    for (const wchar_t* library : kSystemLibrariesLoadedAtRunTime) {
-        placement.copies.push_back({L"planted\\" STANDIN_HELPER_FILE, std::wstring(kTools) + library});
-    }
+
     if (genuineHelper) {
         placement.copies.push_back({L"" STANDIN_HELPER_FILE, std::wstring(kRuntimeFolder) + L"" STANDIN_HELPER_FILE});
     }

@@ -364,6 +364,11 @@ struct OwnPathCase {
     bool tooLong;
 };
 
+void PrintTo(const OwnPathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const OwnPathCase kOwnPathCases[] = {
     {"259_units_start", 259, false},
     {"260_units_do_not", 260, true},
