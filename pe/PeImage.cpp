@@ -198,15 +198,6 @@ std::optional<std::uint64_t> Image::Address(std::uint64_t offset, bool wide) con
     return std::uint64_t{*narrow};
 }
 
-bool Image::Read(std::uint64_t offset, void* destination, std::size_t size) const
-{
-    if (offset > bytes_.size() || bytes_.size() - offset < size) {
-        return false;
-    }
-    std::memcpy(destination, bytes_.data() + offset, size);
-    return true;
-}
-
 DataDirectory Image::Directory(unsigned index) const
 {
     if (optional_.magic == 0 || index >= optional_.numberOfRvaAndSizes) {

@@ -111,8 +111,6 @@ public:
     // The address whose bytes lie at a file offset; none when no section's bytes are there.
     std::optional<std::uint32_t> RvaOfFileOffset(std::uint64_t fileOffset) const;
 
-    // Bytes of the file: false when they are not all there.
-    bool Read(std::uint64_t offset, void* destination, std::size_t size) const;
     // Eight bytes at an address, little-endian.
     std::optional<std::uint64_t> QuadWordAt(std::uint32_t rva) const;
 

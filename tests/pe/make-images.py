@@ -38,25 +38,36 @@ class Bytes:
         self.put(at, f'{len(value)}s', value)
 
 
+IMAGE_BASE_64, IMAGE_BASE_32 = 0x140000000, 0x400000
+DLL_CHARACTERISTICS = 0x8160  # high-entropy VA, dynamic base, NX, terminal-server aware
+
+
 def pe(machine=X64, pe32_plus=True, sections=(), size=0x800, magic=None, directories=16, import_directory=None,
-       section_count=None):
+       section_count=None, optional_size=None, directory_entries=()):
     """A PE image: DOS header, NT headers at 0x40, an optional header of PE32+ (or PE32), then the
     section table; sections are (name, VirtualAddress, VirtualSize, SizeOfRawData, PointerToRawData)."""
     image = Bytes(size)
     image.put(0, 'H', 0x5A4D)
     image.put(0x3C, 'I', NT)
     image.put(NT, 'I', 0x00004550)
-    optional_size = 0xF0 if pe32_plus else 0xE0
+    optional_size = optional_size if optional_size is not None else 0xF0 if pe32_plus else 0xE0
     image.put(NT + 4, 'HH', machine, len(sections) if section_count is None else section_count)
     image.put(NT + 20, 'HH', optional_size, 0x2022)
     optional = NT + 24
     image.put(optional, 'H', magic if magic is not None else (0x20B if pe32_plus else 0x10B))
     image.put(optional + 40, 'HHHHHH', 6, 0, 0, 0, 6, 0)  # operating system, image, subsystem versions
     image.put(optional + 60, 'I', 0x400)                 # SizeOfHeaders
+    image.put(optional + 70, 'H', DLL_CHARACTERISTICS)
+    if pe32_plus:
+        image.put(optional + 24, 'Q', IMAGE_BASE_64)
+    else:
+        image.put(optional + 28, 'I', IMAGE_BASE_32)
     count_at = optional + (108 if pe32_plus else 92)
     image.put(count_at, 'I', directories)
     if import_directory:
         image.put(count_at + 4 + 8 * 1, 'II', *import_directory)
+    for index, address, length in directory_entries:
+        image.put(count_at + 4 + 8 * index, 'II', address, length)
     table = optional + optional_size
     for index, (name, address, virtual_size, raw_size, raw_at) in enumerate(sections):
         header = table + 40 * index
@@ -86,10 +97,20 @@ def address(rva, section, file_offset):
     return {'rva': rva, 'section': section, 'fileOffset': file_offset}
 
 
+def headers(pe32_plus=True, directories=16):
+    """The header fields that pe() writes, as a reader must read them back."""
+    return {'imageBase': IMAGE_BASE_64 if pe32_plus else IMAGE_BASE_32, 'sizeOfHeaders': 0x400,
+            'dllCharacteristics': DLL_CHARACTERISTICS, 'operatingSystemVersion': [6, 0], 'subsystemVersion': [6, 0],
+            'numberOfRvaAndSizes': directories, 'characteristics': 0x2022}
+
+
 def rows():
     two_sections = [('.text', 0x1000, 0x180, 0x200, 0x400), ('.rsrc', 0x2000, 0x300, 0x200, 0x600)]
     yield 'x64_two_sections', pe(sections=two_sections), {
-        'peImage': True, 'machine': X64, 'valid': True, 'sections': 2,
+        'peImage': True, 'machine': X64, 'valid': True, 'sections': 2, 'headers': headers(),
+        # A file offset leads back to its address only within both sizes of its section.
+        'fileOffsets': [{'offset': 0x400, 'rva': 0x1000}, {'offset': 0x57F, 'rva': 0x117F}, {'offset': 0x580, 'rva': None},
+                        {'offset': 0x3FF, 'rva': None}, {'offset': 0x7FF, 'rva': 0x21FF}, {'offset': 0x800, 'rva': None}],
         'addresses': [
             address(0x1000, 0, 0x400), address(0x117F, 0, 0x57F),
             # Past the virtual size, though the raw size would cover it: in no section.
@@ -103,7 +124,7 @@ def rows():
         'peImage': True, 'machine': X64, 'valid': True, 'sections': 1,
         'addresses': [address(0x1000, 0, 0x400), address(0x11FF, 0, 0x5FF), address(0x1200, None, None)]}
     yield 'x86_pe32', pe(machine=X86, pe32_plus=False, sections=[('.text', 0x1000, 0x100, 0x200, 0x400)]), {
-        'peImage': True, 'machine': X86, 'valid': True, 'sections': 1,
+        'peImage': True, 'machine': X86, 'valid': True, 'sections': 1, 'headers': headers(pe32_plus=False),
         'addresses': [address(0x10FF, 0, 0x4FF), address(0x1100, None, None)]}
     yield 'arm64', pe(machine=ARM64, sections=[('.text', 0x1000, 0x100, 0x200, 0x400)]), {
         'peImage': True, 'machine': ARM64, 'valid': True, 'sections': 1, 'addresses': [address(0x1000, 0, 0x400)]}
@@ -136,6 +157,51 @@ def rows():
     yield 'a_text_file', Bytes(0), {'peImage': False, 'machine': None, 'valid': False, 'sections': 0}, \
         bytearray(b'this is not a library\r\n')
     yield 'empty', Bytes(0), {'peImage': False, 'machine': None, 'valid': False, 'sections': 0}, bytearray()
+    # The load configuration (its size, DependentLoadFlags and SecurityCookie) and the exception
+    # table's entries, read through the section that holds them, in PE32+ and PE32.
+    for name, wide in (('load_configuration_and_exception_table', True), ('pe32_load_configuration_and_exception_table', False)):
+        image = pe(pe32_plus=wide, machine=X64 if wide else X86, sections=[('.rdata', 0x1000, 0x200, 0x200, 0x400)],
+                   directory_entries=[(3, 0x1000, 24), (10, 0x1100, 0x94 if wide else 0x5C)])
+        image.put(0x400, 'IIIIII', 0x2000, 0x2010, 0x3000, 0x2010, 0x2020, 0x3008)
+        image.put(0x500, 'I', 0x94 if wide else 0x5C)
+        if wide:
+            image.put(0x500 + 78, 'H', 0x800)
+            image.put(0x500 + 88, 'Q', 0x140003000)
+        else:
+            image.put(0x500 + 54, 'H', 0x800)
+            image.put(0x500 + 60, 'I', 0x403000)
+        cookie_at = 0x1100 + (88 if wide else 60)
+        yield name, image, {
+            'peImage': True, 'machine': X64 if wide else X86, 'valid': True, 'sections': 1, 'headers': headers(pe32_plus=wide),
+            'directories': [{'index': 3, 'virtualAddress': 0x1000, 'size': 24},
+                            {'index': 10, 'virtualAddress': 0x1100, 'size': 0x94 if wide else 0x5C},
+                            {'index': 16, 'virtualAddress': 0, 'size': 0}],
+            'loadConfiguration': {'directorySize': 0x94 if wide else 0x5C, 'size': 0x94 if wide else 0x5C,
+                                  'dependentLoadFlags': 0x800, 'securityCookie': 0x140003000 if wide else 0x403000},
+            'runtimeFunctions': [[0x2000, 0x2010, 0x3000], [0x2010, 0x2020, 0x3008]],
+            'quadWords': [{'rva': cookie_at, 'value': (0x140003000 if wide else 0x403000)},
+                          {'rva': 0x1200, 'value': None}, {'rva': 0x0FF8, 'value': None}]}
+    # A directory is read only within NumberOfRvaAndSizes and within the optional header's own
+    # size: here the header ends right behind the import directory (index 1).
+    cut_directories = pe(sections=[('.text', 0x1000, 0x100, 0x200, 0x400)], optional_size=112 + 16,
+                         directory_entries=[(1, 0x1000, 40), (2, 0x1040, 8)])
+    yield 'directories_past_the_optional_headers_size', cut_directories, {
+        'peImage': True, 'machine': X64, 'valid': True, 'sections': 1, 'headers': headers(),
+        'directories': [{'index': 0, 'virtualAddress': 0, 'size': 0}, {'index': 1, 'virtualAddress': 0x1000, 'size': 40},
+                        {'index': 2, 'virtualAddress': 0, 'size': 0}]}
+    yield 'fewer_directories_than_written', pe(sections=[('.text', 0x1000, 0x100, 0x200, 0x400)], directories=2,
+                                               directory_entries=[(1, 0x1000, 40), (2, 0x1040, 8)]), {
+        'peImage': True, 'machine': X64, 'valid': True, 'sections': 1, 'headers': headers(directories=2),
+        'directories': [{'index': 1, 'virtualAddress': 0x1000, 'size': 40}, {'index': 2, 'virtualAddress': 0, 'size': 0}]}
+    # The certificate table is left out of the size only where it ends the file, behind the
+    # headers and every section.
+    for name, table, left_out in (('a_certificate_table_ending_the_file', (0x600, 0x200), True),
+                                  ('a_certificate_table_short_of_the_files_end', (0x600, 0x100), False),
+                                  ('a_certificate_table_over_the_last_section', (0x500, 0x300), False)):
+        image = pe(sections=[('.text', 0x1000, 0x200, 0x200, 0x400)], directory_entries=[(4,) + table])
+        image.put(0x7FF, 'B', 0x5A)
+        yield name, image, {'peImage': True, 'machine': X64, 'valid': True, 'sections': 1,
+                            'sizeWithoutCertificateTable': 0x600 if left_out else 0x800}
     # One DLL with an import by name and one by ordinal.
     imports = pe(sections=[('.idata', 0x1000, 0x200, 0x200, 0x400)], import_directory=(0x1000, 40))
     imports.put(0x400, 'IIIII', 0x1040, 0, 0, 0x1080, 0x1060)  # lookup table, name, address table

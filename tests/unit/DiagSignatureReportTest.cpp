@@ -292,6 +292,10 @@ const ContentCase kContentCases[] = {
     {"a_length_of_no_bytes", std::string("\x04\x80", 2) + kTstInfo, std::string("\x04\x80", 2) + kTstInfo},
     {"cut_inside_its_length", std::string("\x04\x82\x00", 3), std::string("\x04\x82\x00", 3)},
     {"an_empty_wrapper", std::string("\x04\x00", 2), ""},
+    {"a_length_of_no_bytes_alone", std::string("\x04\x80", 2), std::string("\x04\x80", 2)},
+    {"a_length_of_256", std::string("\x04\x82\x01\x00", 4) + std::string(256, '\x30'), std::string(256, '\x30')},
+    {"a_length_of_five_bytes_is_none", std::string("\x04\x85\x00\x00\x00\x00\x01", 7) + "x",
+     std::string("\x04\x85\x00\x00\x00\x00\x01", 7) + "x"},
     {"nothing", "", ""},
 };
 
@@ -315,6 +319,12 @@ TEST(UtcTimeText, IsIso8601ToTheSecondOrNothing)
     EXPECT_EQ(UtcTimeText(2024, 1, 1, 24, 0, 0), "");
     EXPECT_EQ(UtcTimeText(2024, 1, 1, 0, 60, 0), "");
     EXPECT_EQ(UtcTimeText(2024, 1, 1, 0, 0, 61), "");
+    EXPECT_EQ(UtcTimeText(2024, 0, 1, 0, 0, 0), "");
+    EXPECT_EQ(UtcTimeText(2024, 1, 0, 0, 0, 0), "");
+    EXPECT_EQ(UtcTimeText(2024, 1, 1, -1, 0, 0), "");
+    EXPECT_EQ(UtcTimeText(2024, 1, 1, 0, -1, 0), "");
+    EXPECT_EQ(UtcTimeText(2024, 1, 1, 0, 0, -1), "");
+    EXPECT_EQ(UtcTimeText(9999, 12, 31, 23, 59, 59), "9999-12-31T23:59:59Z");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -117,6 +117,8 @@ const LocationCase kCases[] = {
      u""},
     {"beside_at_260_units", Tree(PathOfUnits(258, u"Keyvane.exe"), {PathOfUnits(260, u"liblthasp.dll")}),
      PathOfUnits(260, u"liblthasp.dll"), true, u"", false, PathOfUnits(260, u"liblthasp.dll"), true},
+    {"beside_at_261_units", Tree(PathOfUnits(259, u"Keyvane.exe"), {}), PathOfUnits(261, u"liblthasp.dll"), false, u"", false,
+     u"", true},
     {"under_the_root_at_259_units", Tree(u"C:\\" + std::u16string(221, u'r') + u"\\application\\Keyvane.exe", {}),
      u"C:\\" + std::u16string(221, u'r') + u"\\application\\liblthasp.dll", false,
      u"C:\\" + std::u16string(221, u'r') + u"\\application\\dlls\\x64\\liblthasp.dll", false,

@@ -77,6 +77,49 @@ TEST_P(PeImages, ReadAsTheRowSays)
             EXPECT_EQ(image.RvaOfFileOffset(*offset), std::optional<std::uint32_t>(rva)) << "back from file offset " << *offset;
         }
     }
+    if (row.facts.contains("headers")) {
+        const pe::OptionalHeader& optional = image.Optional();
+        const Json read = {{"imageBase", optional.imageBase},
+                           {"sizeOfHeaders", optional.sizeOfHeaders},
+                           {"dllCharacteristics", optional.dllCharacteristics},
+                           {"operatingSystemVersion", {optional.majorOperatingSystemVersion, optional.minorOperatingSystemVersion}},
+                           {"subsystemVersion", {optional.majorSubsystemVersion, optional.minorSubsystemVersion}},
+                           {"numberOfRvaAndSizes", optional.numberOfRvaAndSizes},
+                           {"characteristics", image.Header().characteristics}};
+        EXPECT_EQ(read, row.facts["headers"]);
+    }
+    for (const Json& directory : row.facts.value("directories", Json::array())) {
+        const pe::DataDirectory read = image.Directory(directory["index"].get<unsigned>());
+        EXPECT_EQ(read.virtualAddress, directory["virtualAddress"].get<std::uint32_t>()) << "directory " << directory["index"];
+        EXPECT_EQ(read.size, directory["size"].get<std::uint32_t>()) << "directory " << directory["index"];
+    }
+    for (const Json& fileOffset : row.facts.value("fileOffsets", Json::array())) {
+        const auto rva = image.RvaOfFileOffset(fileOffset["offset"].get<std::uint64_t>());
+        EXPECT_EQ(rva ? Json(*rva) : Json(nullptr), fileOffset["rva"]) << "the RVA of file offset " << fileOffset["offset"];
+    }
+    for (const Json& quadWord : row.facts.value("quadWords", Json::array())) {
+        EXPECT_EQ(Optional(image.QuadWordAt(quadWord["rva"].get<std::uint32_t>())), quadWord["value"])
+            << "eight bytes at RVA " << quadWord["rva"];
+    }
+    if (row.facts.contains("loadConfiguration")) {
+        const auto configuration = image.ReadLoadConfiguration();
+        ASSERT_TRUE(configuration.has_value());
+        const Json read = {{"directorySize", configuration->directorySize},
+                           {"size", configuration->size},
+                           {"dependentLoadFlags", configuration->dependentLoadFlags},
+                           {"securityCookie", configuration->securityCookie}};
+        EXPECT_EQ(read, row.facts["loadConfiguration"]);
+    } else {
+        EXPECT_FALSE(image.ReadLoadConfiguration().has_value());
+    }
+    if (row.facts.contains("runtimeFunctions")) {
+        Json functions = Json::array();
+        for (const pe::RuntimeFunction& function : image.RuntimeFunctions()) {
+            functions.push_back({function.beginAddress, function.endAddress, function.unwindData});
+        }
+        EXPECT_EQ(functions, row.facts["runtimeFunctions"]);
+    }
+    EXPECT_EQ(image.SizeWithoutCertificateTable(), row.facts.value("sizeWithoutCertificateTable", row.bytes.size()));
     if (row.facts.contains("imports")) {
         Json imports = Json::array();
         for (const pe::Import& import : image.Imports()) {
