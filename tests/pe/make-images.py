@@ -55,7 +55,7 @@ def pe(machine=X64, pe32_plus=True, sections=(), size=0x800, magic=None, directo
     image.put(NT + 20, 'HH', optional_size, 0x2022)
     optional = NT + 24
     image.put(optional, 'H', magic if magic is not None else (0x20B if pe32_plus else 0x10B))
-    image.put(optional + 40, 'HHHHHH', 6, 0, 0, 0, 6, 0)  # operating system, image, subsystem versions
+    image.put(optional + 40, 'HHHHHH', 6, 1, 2, 3, 6, 2)  # operating system, image, subsystem versions
     image.put(optional + 60, 'I', 0x400)                 # SizeOfHeaders
     image.put(optional + 70, 'H', DLL_CHARACTERISTICS)
     if pe32_plus:
@@ -100,7 +100,7 @@ def address(rva, section, file_offset):
 def headers(pe32_plus=True, directories=16):
     """The header fields that pe() writes, as a reader must read them back."""
     return {'imageBase': IMAGE_BASE_64 if pe32_plus else IMAGE_BASE_32, 'sizeOfHeaders': 0x400,
-            'dllCharacteristics': DLL_CHARACTERISTICS, 'operatingSystemVersion': [6, 0], 'subsystemVersion': [6, 0],
+            'dllCharacteristics': DLL_CHARACTERISTICS, 'operatingSystemVersion': [6, 1], 'subsystemVersion': [6, 2],
             'numberOfRvaAndSizes': directories, 'characteristics': 0x2022}
 
 
@@ -169,7 +169,7 @@ def rows():
             image.put(0x500 + 88, 'Q', 0x140003000)
         else:
             image.put(0x500 + 54, 'H', 0x800)
-            image.put(0x500 + 60, 'I', 0x403000)
+            image.put(0x500 + 60, 'II', 0x403000, 0x11111111)  # the cookie, then the next field
         cookie_at = 0x1100 + (88 if wide else 60)
         yield name, image, {
             'peImage': True, 'machine': X64 if wide else X86, 'valid': True, 'sections': 1, 'headers': headers(pe32_plus=wide),
@@ -179,7 +179,8 @@ def rows():
             'loadConfiguration': {'directorySize': 0x94 if wide else 0x5C, 'size': 0x94 if wide else 0x5C,
                                   'dependentLoadFlags': 0x800, 'securityCookie': 0x140003000 if wide else 0x403000},
             'runtimeFunctions': [[0x2000, 0x2010, 0x3000], [0x2010, 0x2020, 0x3008]],
-            'quadWords': [{'rva': cookie_at, 'value': (0x140003000 if wide else 0x403000)},
+            # Eight bytes, also where the structure's field is four.
+            'quadWords': [{'rva': cookie_at, 'value': (0x140003000 if wide else 0x1111111100403000)},
                           {'rva': 0x1200, 'value': None}, {'rva': 0x0FF8, 'value': None}]}
     # A directory is read only within NumberOfRvaAndSizes and within the optional header's own
     # size: here the header ends right behind the import directory (index 1).
