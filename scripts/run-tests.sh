@@ -8,9 +8,11 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/install-deps.sh
 
-strict=()
+# The presets read it: warnings are errors in CI.
 if [ -n "${CI:-}" ]; then
-  strict=(-DKEYVANE_WARNINGS_AS_ERRORS=ON)
+  export KEYVANE_WARNINGS_AS_ERRORS=ON
+else
+  export KEYVANE_WARNINGS_AS_ERRORS=${KEYVANE_WARNINGS_AS_ERRORS:-OFF}
 fi
 
 # The display of the Windows tests that open none of their own (start_private_xvfb's trap is
@@ -37,11 +39,7 @@ trap cleanup EXIT
 
 echo "== configure and build: native, fuzz, windows"
 for preset in native fuzz windows; do
-  cmake --preset "$preset" "${strict[@]}" >"$logs/configure-$preset.log" || {
-    cat "$logs/configure-$preset.log"
-    exit 1
-  }
-  cmake --build --preset "$preset"
+  cmake --workflow --preset "$preset"
 done
 
 # The native tests and the fuzz smoke runs (30 s of two processes) need no display: they run
