@@ -122,7 +122,8 @@ def mutants_of(mutate, files, sample, seed):
 # The release tests check packaging, signing and the vendor code's fingerprint, each with release
 # builds of their own (the reproducible build twice over), not what a mutant changes: left out.
 NOT_RELEASE = '-E "^release_"'
-STOP_SLOTS = ('scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1; '
+# The slots' folder as scripts/wine-env.sh names it (its second line when run as a command).
+STOP_SLOTS = ('scripts/test-slots.sh stop "$(bash scripts/wine-env.sh build/windows | sed -n 2p)" >/dev/null 2>&1; '
               'scripts/test-display.sh stop build/windows/test-display >/dev/null 2>&1')
 
 

@@ -17,7 +17,7 @@ fi
 
 # The display of the Windows tests that open none of their own (start_private_xvfb's trap is
 # replaced by the one below, which ends it too).
-source scripts/xvfb.sh
+source scripts/wine-env.sh
 start_private_xvfb
 
 logs=$(mktemp -d)
@@ -28,10 +28,12 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
   done
   # The fixtures stop the slots and the Wine server; this is for a run that was cut short.
-  if [ -d build/windows/wine-slots ]; then
-    scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1 || true
+  local slots
+  slots=$(keyvane_slots_dir build/windows)
+  if [ -d "$slots" ]; then
+    scripts/test-slots.sh stop "$slots" >/dev/null 2>&1 || true
   fi
-  WINEPREFIX=$repo/build/wineprefix /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  WINEPREFIX=$KEYVANE_CHECKOUT_PREFIX "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   kill "$KEYVANE_XVFB_PID" 2>/dev/null || true
   rm -rf "$logs"
 }
