@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
+#include "RowNames.h"
 #include "standin/StandInHelper.h"
 
 using namespace e2e;
@@ -44,10 +45,7 @@ struct LocationCase {
     DWORD loadError = 0;        // the loader's error for a loaded runtime that then refused
 };
 
-void PrintTo(const LocationCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+KEYVANE_NAMED_ROW(LocationCase)
 
 Launch LaunchOf(const Placement& placement, const wchar_t* program)
 {
@@ -207,8 +205,7 @@ TEST_P(OwnLocation, CompanionReportsThePathAndLoadsOnlyTheRuntimeWhereItLies)
     RunTheCompanion(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, OwnLocation, testing::ValuesIn(kLocationCases),
-                         [](const testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, OwnLocation, testing::ValuesIn(kLocationCases), RowName());
 
 // A Chinese path of fewer than 260 UTF-16 units but more than 259 GBK bytes, with the stand-in
 // in every folder above the program: a reading cut at its 259th byte would take one of those.

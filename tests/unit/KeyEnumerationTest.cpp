@@ -5,6 +5,7 @@
 
 #include "ExactHeapText.h"
 #include "FakeKeyRuntime.h"
+#include "RowNames.h"
 #include "keyid/KeyEnumeration.h"
 #include "keyid/KeyQuery.h"
 #include "keyid/VendorCode.h"
@@ -29,10 +30,7 @@ struct AnswerCase {
     KeyIdList keyIds;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(AnswerCase)
 
 const AnswerCase kAnswerCases[] = {
     {"null_answer", std::nullopt, {}},
@@ -110,8 +108,7 @@ TEST_P(EnumerateKeyIdsTable, ReadsNothingOutsideTheAnswerText)
     EXPECT_EQ(keyIds, c.keyIds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, EnumerateKeyIdsTable, testing::ValuesIn(kAnswerCases),
-                         [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, EnumerateKeyIdsTable, testing::ValuesIn(kAnswerCases), RowName());
 
 TEST(EnumerateKeyIds, PassesTheQueryTextsAndTheVendorCodeUnchanged)
 {

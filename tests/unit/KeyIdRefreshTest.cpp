@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "FakeKeyRuntime.h"
+#include "RowNames.h"
 #include "keyid/KeyIdRefresh.h"
 #ifdef _WIN32
 #include "app/KeyIdDigits.h"
@@ -69,10 +70,7 @@ struct RefreshCase {
     const wchar_t* shown; // nullptr: the information message instead
 };
 
-void PrintTo(const RefreshCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(RefreshCase)
 
 const RefreshCase kRefreshCases[] = {
     {"one_key", Keys({"777"}), L"777"},
@@ -119,8 +117,7 @@ TEST_P(RefreshKeyInfoTable, EmptiesTheFieldThenShowsOneKeyOrTheMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RefreshKeyInfoTable, testing::ValuesIn(kRefreshCases),
-                         [](const testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, RefreshKeyInfoTable, testing::ValuesIn(kRefreshCases), RowName());
 
 TEST(RefreshKeyInfo, WithoutARuntimeShowsTheMessage)
 {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeKeyRuntime.h"
+#include "RowNames.h"
 #include "keyid/KeyEnumeration.h"
 
 namespace {
@@ -28,10 +29,7 @@ struct OutcomeCase {
     KeyIdList keyIds;
 };
 
-void PrintTo(const OutcomeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(OutcomeCase)
 
 const OutcomeCase kOutcomeCases[] = {
     {"null_answer", std::nullopt, 0, false, 0, 0, {}},
@@ -87,8 +85,7 @@ TEST_P(QueryOutcomeTable, ReportsStatusAnswerPiecesAndIdentifiersAndFreesOnce)
     EXPECT_EQ(appended, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, QueryOutcomeTable, testing::ValuesIn(kOutcomeCases),
-                         [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, QueryOutcomeTable, testing::ValuesIn(kOutcomeCases), RowName());
 
 struct MissingEntryCase {
     const char* name;
@@ -97,10 +94,7 @@ struct MissingEntryCase {
     bool free;
 };
 
-void PrintTo(const MissingEntryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(MissingEntryCase)
 
 const MissingEntryCase kMissingEntryCases[] = {
     {"no_runtime", false, false, false},
@@ -139,7 +133,6 @@ TEST_P(QueryOutcomeWithoutEntries, ReportsThatNothingWasAsked)
     EXPECT_EQ(FakeKeyRuntime::frees, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bindings, QueryOutcomeWithoutEntries, testing::ValuesIn(kMissingEntryCases),
-                         [](const testing::TestParamInfo<MissingEntryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bindings, QueryOutcomeWithoutEntries, testing::ValuesIn(kMissingEntryCases), RowName());
 
 } // namespace
