@@ -68,9 +68,12 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, 
     return lines;
 }
 
-// Which runtime and helper files the stand-in says were loaded; never a planted helper.
-void ExpectLoaded(const KeyvaneRun& run, const LocationCase& c)
+// Which runtime and helper files the stand-in says were loaded; never a planted helper. This and
+// the two runs below name their caller's line in a failure.
+#define ExpectLoaded(...) ExpectLoadedAt(__FILE__, __LINE__, __VA_ARGS__)
+void ExpectLoadedAt(const char* file, int line, const KeyvaneRun& run, const LocationCase& c)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     const std::vector<std::string> log = run.RuntimeLog();
     const std::string shown = ::testing::PrintToString(log);
     const std::vector<std::string> none;
@@ -84,16 +87,22 @@ void ExpectLoaded(const KeyvaneRun& run, const LocationCase& c)
     EXPECT_EQ(run.CountLog("helper planted ran"), 0) << shown;
 }
 
-void RunTheDialog(const LocationCase& c)
+// The dialog in the placement: it shows the number or the message, and loads what the row says.
+#define RunTheDialog(...) RunTheDialogAt(__FILE__, __LINE__, __VA_ARGS__)
+void RunTheDialogAt(const char* file, int line, const LocationCase& c)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     KeyvaneRun run(LaunchOf(c.placement, L"Keyvane.exe"), L"own");
     ASSERT_TRUE(run.Process().Started()) << "error " << run.Process().StartError();
     ExpectNumberOrMessageThenClose(run, c.number);
     ExpectLoaded(run, c);
 }
 
-void RunTheCompanion(const LocationCase& c)
+// KeyvaneDiag in the placement: its report agrees with the row, and it loads what the row says.
+#define RunTheCompanion(...) RunTheCompanionAt(__FILE__, __LINE__, __VA_ARGS__)
+void RunTheCompanionAt(const char* file, int line, const LocationCase& c)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     Launch launch = LaunchOf(c.placement, L"KeyvaneDiag.exe");
     launch.arguments = L"--json";
     launch.captureOutput = true;
