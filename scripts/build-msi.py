@@ -243,6 +243,9 @@ def main():
     queries.append("INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
                    "VALUES (%s, %s, 769, 'WIX_UPGRADE_DETECTED')"
                    % (sql_text("{%s}" % args.upgrade_code.upper()), sql_text(args.version)))
+    # wixl marks its property-setting actions (type 51) "no impersonation", a flag only deferred
+    # actions take.
+    queries.append("UPDATE `CustomAction` SET `Type` = 51 WHERE `Type` = 2099")
     queries.append("UPDATE `Property` SET `Value` = %s WHERE `Property` = 'Manufacturer'" % sql_text(args.manufacturer))
     queries.append("UPDATE `LaunchCondition` SET `Description` = %s WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'"
                    % sql_text(DOWNGRADE_MESSAGE.format(product=args.product_name)))
