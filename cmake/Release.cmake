@@ -98,6 +98,11 @@ if(keyvane_signing)
   message(STATUS "Shipped programs and the MSI are signed with ${identity}"
                  " (to build unsigned: cmake -U 'KEYVANE_SIGN_*' ${CMAKE_BINARY_DIR})")
 
+  # The files whose contents make the signature.
+  set(KEYVANE_SIGN_FILES ${KEYVANE_SIGN_PKCS12} ${KEYVANE_SIGN_CERTIFICATE} ${KEYVANE_SIGN_PASSWORD_FILE})
+  if(KEYVANE_SIGN_KEY AND NOT keyvane_sign_key_on_token)
+    list(APPEND KEYVANE_SIGN_FILES ${KEYVANE_SIGN_KEY})
+  endif()
   # The signing script's settings, for the programs (keyvane_ship) and the MSI alike. Lists (the
   # servers) and URIs hold ';', which CMake would split into separate arguments on the way to the
   # script: they cross as $<SEMICOLON>.
@@ -124,6 +129,8 @@ function(keyvane_ship target)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> ${KEYVANE_SIGN_SETTINGS}
       VERBATIM)
+    # A certificate or key replaced in the same file signs the program again.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KEYVANE_SIGN_FILES})
   endif()
   # cmake --install and cpack build nothing by themselves: brought up to date and checked first.
   install(CODE "include(\"${KEYVANE_CMAKE_DIR}/ShippedProgramCheck.cmake\")
