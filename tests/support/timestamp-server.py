@@ -6,7 +6,8 @@
 
 Each POSTed time-stamp request is answered by `openssl ts -reply`, signed with the signer's
 certificate and key, with the chain attached. When it listens, it writes "PORT REFUSING_PORT"
-to the --ready file: PORT answers; REFUSING_PORT is a port this process holds bound without
+to the --ready file: PORT answers (but http://127.0.0.1:PORT/broken answers every request with
+HTTP 503 and no time-stamp); REFUSING_PORT is a port this process holds bound without
 listening, so a connection there is refused at once, as by a server that is down, and no other
 program can take that port meanwhile. --port and --refusing-port ask for given ports (0, the
 default, takes free ones; a test that wants the same URLs on every run passes fixed ones).
@@ -68,6 +69,10 @@ def main():
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             query = self.rfile.read(length) if 0 < length <= 1 << 20 else b""
+            if self.path.rstrip("/").endswith("/broken"):
+                # A server that answers, but with no time-stamp.
+                self.send_error(503, "out of service")
+                return
             with reply_lock:
                 done = subprocess.run(
                     ["openssl", "ts", "-reply", "-config", config, "-queryfile", "/dev/stdin", "-signer", args.signer,
