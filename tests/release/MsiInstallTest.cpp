@@ -498,9 +498,10 @@ TEST_F(AdministratorsFolder, IsKeptByRepairAndUpgradesThatDoNotNameItAndLeftEmpt
     ExpectInstalledIn(chosen_, version, "install");
     ExpectDiagFindsTheRuntimeUnder(chosen_, version);
 
-    // A repair reinstalls every file where the folder was remembered.
+    // A repair puts a missing file back where the folder was remembered. (The REINSTALL form
+    // of a repair: Wine's msiexec /fa ends with 1 without repairing.)
     DeleteFileW(Under(chosen_, L"application\\KeyvaneDiag.exe").c_str());
-    ExpectInstallerResult(Msiexec(L"/fa " + firstCode + L" /qn", L"repair"), 0, "repair");
+    ExpectInstallerResult(Msiexec(L"/i " + firstCode + L" REINSTALL=ALL REINSTALLMODE=omus /qn", L"repair"), 0, "repair");
     ExpectInstalledIn(chosen_, version, "repair");
 
     ExpectInstallerResult(Msiexec(L"/i \"" + next_ + L"\" /qn", L"next"), 0, "upgrade without naming the folder");

@@ -14,6 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
+# The vendor's runtime when the build names one, else the stand-in it built.
+runtime=$(sed -n 's/^KEYVANE_RUNTIME_FILE:FILEPATH=//p' "$build/CMakeCache.txt")
 tree=(application/DEPLOYMENT.txt application/Keyvane.exe application/KeyvaneDiag-support.txt
   application/KeyvaneDiag.exe application/dlls/x64/liblthasp.dll)
 printf '%s\n' "${tree[@]}" | sort >"$work/expected.txt"
@@ -21,9 +23,10 @@ same_tree() { # folder, what
   (cd "$1" && find . -type f | sed 's|^\./||' | sort) >"$work/found.txt"
   diff -u "$work/expected.txt" "$work/found.txt" || fail "$2 does not hold the install tree"
   for name in Keyvane.exe KeyvaneDiag.exe liblthasp.dll; do
-    local path
+    local path built=$build/bin/$name
     path=$(grep "/$name\$" "$work/expected.txt")
-    cmp "$build/bin/$name" "$1/$path" || fail "$2 holds another $name than the build"
+    [ "$name" != liblthasp.dll ] || [ -z "$runtime" ] || built=$runtime
+    cmp "$built" "$1/$path" || fail "$2 holds another $name than the build"
   done
   echo "ok: $2 holds the install tree"
 }

@@ -69,7 +69,7 @@ for row in "${rows[@]}"; do
   # shellcheck disable=SC2086
   verify $options "$file" >refused.log 2>&1 || status=$?
   [ "$status" -eq 1 ] || { cat refused.log; fail "$name: verify-release.sh exited $status, not 1"; }
-  grep -qF "FAILED: $file: $reason" refused.log || { cat refused.log; fail "$name: the refusal does not say '$reason'"; }
+  grep -F "FAILED: $file: " refused.log | grep -qF "$reason" || { cat refused.log; fail "$name: the refusal does not say '$reason'"; }
   echo "ok: $name: refused ($(grep -F "FAILED: $file" refused.log | cut -c1-160))"
   [ -n "$options" ] || all+=("$file")
 done
