@@ -155,7 +155,29 @@ CallerWindowFunctions WindowFunctionsOfTheCaller()
     return functions;
 }
 
-// The font height of a control in a dialog of the calling thread, read where the handle is valid.
+// The fields in which two fonts differ, but for their height: "" when only the height differs.
+std::string FontDifferencesButHeight(const LOGFONTW& a, const LOGFONTW& b)
+{
+    std::string differences;
+    const auto note = [&differences](bool differ, const char* field) {
+        if (differ) {
+            differences += (differences.empty() ? "" : ",") + std::string(field);
+        }
+    };
+    note(a.lfWidth != b.lfWidth, "width");
+    note(a.lfEscapement != b.lfEscapement || a.lfOrientation != b.lfOrientation, "angle");
+    note(a.lfWeight != b.lfWeight, "weight");
+    note(a.lfItalic != b.lfItalic || a.lfUnderline != b.lfUnderline || a.lfStrikeOut != b.lfStrikeOut, "style");
+    note(a.lfCharSet != b.lfCharSet, "charset");
+    note(a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision || a.lfQuality != b.lfQuality,
+         "precision");
+    note(a.lfPitchAndFamily != b.lfPitchAndFamily, "pitch");
+    note(std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) != 0, "face");
+    return differences;
+}
+
+// The font height of a control in a dialog of the calling thread, and how its font differs from
+// the dialog's own beyond the height, read where the handles are valid.
 [[maybe_unused]] void RecordFieldFont()
 {
     std::string setting;
@@ -171,12 +193,14 @@ CallerWindowFunctions WindowFunctionsOfTheCaller()
     struct Search {
         const CallerWindowFunctions* window;
         int controlId;
+        HWND dialog;
         HWND control;
-    } search = {&window, controlId, nullptr};
+    } search = {&window, controlId, nullptr, nullptr};
     window.enumThreadWindows(
         GetCurrentThreadId(),
         [](HWND candidate, LPARAM parameter) -> BOOL {
             auto* found = reinterpret_cast<Search*>(parameter);
+            found->dialog = candidate;
             found->control = found->window->getDlgItem(candidate, found->controlId);
             return found->control == nullptr;
         },
@@ -192,6 +216,14 @@ CallerWindowFunctions WindowFunctionsOfTheCaller()
         return;
     }
     Record("field-font-height=" + std::to_string(logFont.lfHeight));
+    const auto dialogFont = reinterpret_cast<HFONT>(window.sendMessage(search.dialog, WM_GETFONT, 0, 0));
+    LOGFONTW dialogLogFont = {};
+    if (dialogFont == nullptr || window.getObject(dialogFont, sizeof dialogLogFont, &dialogLogFont) == 0) {
+        Record("dialog-font none");
+        return;
+    }
+    const std::string differences = FontDifferencesButHeight(logFont, dialogLogFont);
+    Record(differences.empty() ? "field-font as-dialog-font-but-height" : "field-font differs-from-dialog-font " + differences);
 }
 
 // Whether the calling thread's dialog carries the executable's icon of the given id as its big

@@ -20,7 +20,9 @@ namespace {
 const char kDemoVendorCode[] = KEYVANE_DEMO_VENDOR_CODE;
 // Computed by CMake; tests/release/fingerprint.sh checks it against sha256sum of the file.
 const char kDemoVendorCodeSha256[] = KEYVANE_DEMO_VENDOR_CODE_SHA256;
-const DWORD kRunTimeout = 30000;
+// How long a run may take before the test calls it hung: well beyond KeyvaneDiag's own 30 s for the
+// runtime process, so that a loaded machine slows a run without failing it.
+const DWORD kRunTimeout = 120000;
 
 Launch Diag(Runtime runtime, std::map<std::wstring, std::wstring> settings = {})
 {
@@ -584,7 +586,9 @@ class DiagManyKeys : public testing::TestWithParam<ManyKeysCase> {};
 TEST_P(DiagManyKeys, AllComeBackAndTheVerdictIsSeveralKeys)
 {
     const ManyKeysCase& c = GetParam();
-    Launch launch = WithArguments(Diag(Runtime::StandIn), L"--json");
+    // A million keys take seconds to hand back, and many more on a loaded machine: the runtime
+    // process's own timeout must not be what ends them.
+    Launch launch = WithArguments(Diag(Runtime::StandIn), L"--json --timeout 600");
     launch.answer = AnswerNaming(c.count);
     KeyvaneRun run(launch, L"diag");
     EXPECT_EQ(RunToItsEnd(run), 2u);
@@ -613,7 +617,7 @@ TEST_P(DiagManyKeys, AllComeBackAndTheVerdictIsSeveralKeys)
     EXPECT_EQ(unlike, 0u);
     ExpectFinishedCleanly(run, 1, 1);
     if (c.cut) {
-        KeyvaneRun text(WithArguments(launch, L""), L"diag");
+        KeyvaneRun text(WithArguments(launch, L"--timeout 600"), L"diag");
         EXPECT_EQ(RunToItsEnd(text), 2u);
         EXPECT_NE(text.StandardOutput().find("  运行库子进程的记录超出了传回的容量，其后的部分（例如部分标识号）缺失\r\n"), std::string::npos);
     }

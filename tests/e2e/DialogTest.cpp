@@ -323,6 +323,17 @@ TEST(DialogFont, FieldFontHeightFollowsTheDisplayResolution)
     ASSERT_TRUE(WaitUntil([&] { return run.Queries() == 1; }));
     EXPECT_EQ(run.CountLog(std::string("field-font-height=") + (expected ? expected : "18")), 1)
         << "log: " << ::testing::PrintToString(run.RuntimeLog());
+    // Only the height is the field's own: face, character set, weight and the rest are the dialog's.
+    EXPECT_EQ(run.CountLog("field-font as-dialog-font-but-height"), 1) << "log: " << ::testing::PrintToString(run.RuntimeLog());
+}
+
+// One run of the dialog, opened and closed, for restart-registration.sh, which reads the trace
+// that Wine writes of the program's restart registration (Wine keeps no registration to ask for).
+TEST(RestartTrace, TheDialogOpensAndCloses)
+{
+    KeyvaneRun run(WithKeys(L"1"));
+    ASSERT_NE(run.WaitForShownDialog(), nullptr) << "the dialog was not shown";
+    ExpectClosesCleanly(run);
 }
 
 // Wine answers WM_GETICON from another process with null, so the stand-in reads the icons inside

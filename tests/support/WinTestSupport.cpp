@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -219,10 +220,9 @@ Process::Process(const LaunchSettings& settings)
         startup.hStdOutput = settings.standardOutputClosed ? nullptr : output;
         startup.hStdError = error;
     }
-    if (!CreateProcessW(settings.program.c_str(), commandLine.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
-                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        settings.workingDirectory.empty() ? nullptr : settings.workingDirectory.c_str(), &startup,
-                        &info_)) {
+    if (!CreateProcessRetried(settings.program, commandLine, redirected ? TRUE : FALSE, CREATE_UNICODE_ENVIRONMENT,
+                              environment.data(), settings.workingDirectory.empty() ? nullptr : settings.workingDirectory.c_str(),
+                              &startup, &info_)) {
         startError_ = GetLastError();
         info_ = {};
     }
@@ -334,6 +334,27 @@ void Process::Kill()
     if (Running()) {
         TerminateProcess(info_.hProcess, 99);
         WaitForSingleObject(info_.hProcess, 5000);
+    }
+}
+
+bool CreateProcessRetried(const std::wstring& program, std::wstring& commandLine, BOOL inheritHandles, DWORD flags,
+                          void* environment, const wchar_t* directory, STARTUPINFOW* startup, PROCESS_INFORMATION* info)
+{
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inheritHandles, flags, environment, directory,
+                           startup, info)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts) {
+            SetLastError(error);
+            return false;
+        }
+        std::printf("starting %s failed with ERROR_INTERNAL_ERROR (attempt %d of %d); trying again\n",
+                    Narrow(program, CP_UTF8).c_str(), attempt, kAttempts);
+        std::fflush(stdout);
+        Sleep(200 * attempt);
     }
 }
 

@@ -91,6 +91,13 @@ DWORD FindProcess(const std::wstring& exeName);
 // The Unix path of a Windows path, where Wine tells it (wine_get_unix_file_name).
 std::string UnixPathOf(const std::wstring& path);
 
+// CreateProcessW, tried again a few times, a little later each time, when it fails with
+// ERROR_INTERNAL_ERROR: Wine fails a start so now and then while many programs start at once
+// (seen at a load of 30 on 15 cores), though the same start succeeds a moment later. Any other
+// failure is returned at once, with its error left for GetLastError.
+bool CreateProcessRetried(const std::wstring& program, std::wstring& commandLine, BOOL inheritHandles, DWORD flags,
+                          void* environment, const wchar_t* directory, STARTUPINFOW* startup, PROCESS_INFORMATION* info);
+
 // Runs a program to its end; false when it does not end in time.
 bool RunToEnd(const LaunchSettings& settings, DWORD milliseconds, DWORD* exitCode);
 

@@ -101,6 +101,13 @@ TEST(AppPathWalkKinds, EveryKindButExeDirSelectsTheInstallRoot)
     EXPECT_EQ(AppPathFromModulePath(static_cast<PathKind>(7), path), uR"(D:\Prod\)");
 }
 
+// The selector's values are part of how callers have always named the two kinds.
+TEST(AppPathWalkKinds, TheKindsKeepTheirValues)
+{
+    EXPECT_EQ(static_cast<int>(InstallRoot), 1);
+    EXPECT_EQ(static_cast<int>(ExeDir), 4);
+}
+
 TEST(AppPathWalkKinds, PathWithoutBackslashIsTakenWholeAsExeDir)
 {
     EXPECT_EQ(AppPathFromModulePath(ExeDir, u"tool.exe"), u"tool.exe\\");
@@ -154,6 +161,7 @@ const QualifiedCase kQualifiedCases[] = {
     {"unc_empty_server_with_folders_below", uR"(\\\share\tools\x.exe)", false},
     {"unc_empty_share_with_folders_below", uR"(\\server\\tools\x.exe)", false},
     {"two_backslashes_alone", uR"(\\)", false},
+    {"one_backslash_alone", uR"(\)", false},
     {"digit_is_no_drive_letter", uR"(1:\x.exe)", false},
     {"character_before_capital_a_is_no_drive_letter", uR"(@:\x.exe)", false},
     {"character_after_capital_z_is_no_drive_letter", uR"([:\x.exe)", false},

@@ -90,6 +90,8 @@ const FindFromCase kFindFromCases[] = {
     {"only_occurrence_before_the_start_position", "abx", "ab", 1, kNone},
     {"one_byte_pattern_in_the_last_byte", "xyz", "z", 2, 2},
     {"start_position_at_the_end", "abc", "c", 3, kNone},
+    {"start_position_past_the_end", "abc", "c", 4, kNone},
+    {"start_position_far_past_the_end", "abc", "c", kNone, kNone},
     {"pattern_running_past_the_end_from_the_start_position", "abab", "aba", 2, kNone},
 };
 

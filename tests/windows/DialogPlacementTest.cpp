@@ -12,6 +12,7 @@ namespace {
 
 const UINT kHiddenTemplate = 201;
 const UINT kVisibleTemplate = 202;
+const UINT kTallerThanTheScreenTemplate = 203;
 const UINT kMissingTemplate = 299;
 const UINT kMeasureCommand = 100;
 const int kEndedByTheTest = 7;
@@ -63,8 +64,8 @@ BEGIN_MESSAGE_MAP(PlacedDialog, CDialogEx)
     ON_COMMAND(kMeasureCommand, &PlacedDialog::OnMeasure)
 END_MESSAGE_MAP()
 
-enum class Owner { None, Shown, Hidden };
-enum class Expected { CentredOnTheWorkArea, CentredOnTheOwner, WhereInitLeftIt };
+enum class Owner { None, Shown, Hidden, ShownAboveTheWorkArea };
+enum class Expected { CentredOnTheWorkArea, CentredOnTheOwner, WhereInitLeftIt, AtTheWorkAreasTop };
 
 struct PlacementCase {
     const char* name;
@@ -85,6 +86,11 @@ const PlacementCase kPlacementCases[] = {
     {"hidden_owner_centres_on_the_work_area", kHiddenTemplate, Owner::Hidden, false, Expected::CentredOnTheWorkArea},
     {"visible_template_is_not_moved", kVisibleTemplate, Owner::None, false, Expected::WhereInitLeftIt},
     {"dialog_moved_by_its_init_stays", kHiddenTemplate, Owner::None, true, Expected::WhereInitLeftIt},
+    // Centred, its caption would lie above the work area, out of reach.
+    {"owner_above_the_work_area_leaves_the_caption_inside", kHiddenTemplate, Owner::ShownAboveTheWorkArea, false,
+     Expected::AtTheWorkAreasTop},
+    {"taller_than_the_work_area_keeps_its_top_inside", kTallerThanTheScreenTemplate, Owner::None, false,
+     Expected::AtTheWorkAreasTop},
 };
 
 class DialogPlacement : public testing::TestWithParam<PlacementCase> {};
@@ -96,10 +102,11 @@ TEST_P(DialogPlacement, AfterInitialisation)
     HWND ownerWindow = nullptr;
     CWnd owner;
     if (row.owner != Owner::None) {
-        ownerWindow = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_BORDER, 20, 30, 500, 400, nullptr, nullptr,
-                                      GetModuleHandleW(nullptr), nullptr);
+        const int ownerTop = row.owner == Owner::ShownAboveTheWorkArea ? WorkAreaOf(GetDesktopWindow()).top - 1500 : 30;
+        ownerWindow = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_BORDER, 20, ownerTop, 500, 400, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(ownerWindow, nullptr);
-        if (row.owner == Owner::Shown) {
+        if (row.owner == Owner::Shown || row.owner == Owner::ShownAboveTheWorkArea) {
             ShowWindow(ownerWindow, SW_SHOWNOACTIVATE);
         }
         owner.Attach(ownerWindow);
@@ -130,6 +137,9 @@ TEST_P(DialogPlacement, AfterInitialisation)
             EXPECT_EQ(at.left, dialog.atInit.left) << where;
             EXPECT_EQ(at.top, dialog.atInit.top) << where;
         }
+        break;
+    case Expected::AtTheWorkAreasTop:
+        EXPECT_EQ(at.top, WorkAreaOf(GetDesktopWindow()).top) << where;
         break;
     }
     owner.Detach();

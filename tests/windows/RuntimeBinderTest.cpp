@@ -16,6 +16,14 @@ const std::wstring kStandIn = L"liblthasp.dll";
 struct ProbeRun {
     std::map<std::string, std::string> values; // first word of each line -> rest
     std::vector<std::string> runtimeLog;
+
+    // The rest of the report's line that begins with the word; a text no report line can hold
+    // when the probe wrote none, so that the comparison fails instead of the test throwing.
+    std::string Value(const std::string& word) const
+    {
+        const auto found = values.find(word);
+        return found != values.end() ? found->second : "(the report has no line " + word + ")";
+    }
 };
 
 // The probe reports in UTF-8 what the system holds in UTF-16.
@@ -24,10 +32,14 @@ std::string Utf8(const std::wstring& path)
     return Narrow(path, CP_UTF8);
 }
 
-// Runs the probe copied to tree\probeRelative, optionally from another working directory.
-ProbeRun RunProbe(const TempTree& tree, const std::wstring& probeRelative, const std::wstring& workingDirectory = L"",
-                  const std::wstring& retryLibrary = L"", const std::wstring& probeBuild = L"runtime_probe.exe")
+// Runs the probe copied to tree\probeRelative, optionally from another working directory; a
+// failure names the caller's line.
+#define RunProbe(...) RunProbeAt(__FILE__, __LINE__, __VA_ARGS__)
+ProbeRun RunProbeAt(const char* file, int line, const TempTree& tree, const std::wstring& probeRelative,
+                    const std::wstring& workingDirectory = L"", const std::wstring& retryLibrary = L"",
+                    const std::wstring& probeBuild = L"runtime_probe.exe")
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     const std::wstring probe = tree.CopyIn(ProgramDirectory() + probeBuild, probeRelative);
     const std::wstring report = tree.Path(L"report.txt");
     const std::wstring log = tree.Path(L"runtime-log.txt");
@@ -39,14 +51,16 @@ ProbeRun RunProbe(const TempTree& tree, const std::wstring& probeRelative, const
     }
     launch.workingDirectory = workingDirectory.empty() ? tree.Root() : workingDirectory;
     launch.environment[L"LTHASP_STANDIN_LOG"] = log;
+    Process process(launch);
     DWORD exitCode = 1;
-    EXPECT_TRUE(RunToEnd(launch, 30000, &exitCode)) << "probe did not finish";
+    EXPECT_TRUE(process.Started()) << "the probe did not start: error " << process.StartError();
+    EXPECT_TRUE(!process.Started() || process.Wait(30000, &exitCode)) << "the probe did not finish";
     EXPECT_EQ(exitCode, 0u);
 
     ProbeRun run;
-    for (const std::string& line : ReadLines(report)) {
-        const std::size_t split = line.find_first_of("= ");
-        run.values[line.substr(0, split)] = split == std::string::npos ? "" : line.substr(split + 1);
+    for (const std::string& reportLine : ReadLines(report)) {
+        const std::size_t split = reportLine.find_first_of("= ");
+        run.values[reportLine.substr(0, split)] = split == std::string::npos ? "" : reportLine.substr(split + 1);
     }
     run.runtimeLog = ReadLines(log);
     return run;
@@ -109,8 +123,8 @@ TEST(RuntimeLocator, ReportsExecutableDirectoryAndInstallRootOfARealTree)
         TempTree tree(L"locator");
         const ProbeRun run = RunProbe(tree, c.probe);
         const std::wstring probe = tree.Path(c.probe);
-        EXPECT_EQ(run.values.at("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.probe);
-        EXPECT_EQ(run.values.at("install_root"), c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "")
+        EXPECT_EQ(run.Value("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.probe);
+        EXPECT_EQ(run.Value("install_root"), c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "")
             << Utf8(c.probe);
     }
 }
@@ -133,11 +147,11 @@ TEST(RuntimeLocator, TakesTheInstallRootFromTheModuleThatHoldsItsCode)
         const std::wstring library = tree.CopyIn(ProgramDirectory() + L"locator.dll", c.library);
         const ProbeRun run = RunProbe(tree, c.probe, L"", L"--locator-in-library=" + library);
         const std::wstring probe = tree.Path(c.probe);
-        EXPECT_EQ(run.values.at("current_module"), Utf8(library)) << Utf8(c.library);
-        EXPECT_EQ(run.values.at("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.library);
+        EXPECT_EQ(run.Value("current_module"), Utf8(library)) << Utf8(c.library);
+        EXPECT_EQ(run.Value("exe_dir"), Utf8(probe.substr(0, probe.rfind(L'\\') + 1))) << Utf8(c.library);
         const std::string installRoot = c.installRoot ? Utf8(tree.Path(c.installRoot) + L"\\") : "";
-        EXPECT_EQ(run.values.at("install_root"), installRoot) << Utf8(c.library);
-        EXPECT_EQ(run.values.at("other_kinds"), installRoot + "|" + installRoot) << Utf8(c.library);
+        EXPECT_EQ(run.Value("install_root"), installRoot) << Utf8(c.library);
+        EXPECT_EQ(run.Value("other_kinds"), installRoot + "|" + installRoot) << Utf8(c.library);
     }
 }
 
@@ -146,8 +160,8 @@ TEST(RuntimeBinder, LoadsTheLibraryBesideTheExecutable)
     TempTree tree(L"beside");
     const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
     const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
-    EXPECT_EQ(run.values.at("load"), Loaded(library));
-    EXPECT_EQ(run.values.at("second_load"), "1 same=1");
+    EXPECT_EQ(run.Value("load"), Loaded(library));
+    EXPECT_EQ(run.Value("second_load"), "1 same=1");
     EXPECT_EQ(Count(run.runtimeLog, "load"), 1) << "a second load touched the loader";
 }
 
@@ -160,7 +174,7 @@ TEST(RuntimeBinder, LoadsAReadOnlyLibraryBesideTheExecutable)
     ASSERT_TRUE(SetFileAttributesW(library.c_str(), FILE_ATTRIBUTE_READONLY));
     const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
     SetFileAttributesW(library.c_str(), FILE_ATTRIBUTE_NORMAL); // so that the tree can be removed
-    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(run.Value("load"), Loaded(library));
 }
 
 TEST(RuntimeBinder, LoadsTheLibraryUnderTheInstallRoot)
@@ -169,7 +183,7 @@ TEST(RuntimeBinder, LoadsTheLibraryUnderTheInstallRoot)
     const std::wstring library =
         tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\x64\\liblthasp.dll");
     const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe");
-    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(run.Value("load"), Loaded(library));
 }
 
 TEST(RuntimeBinder, PrefersTheLibraryBesideTheExecutable)
@@ -178,7 +192,7 @@ TEST(RuntimeBinder, PrefersTheLibraryBesideTheExecutable)
     tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\x64\\liblthasp.dll");
     const std::wstring beside = tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\liblthasp.dll");
     const ProbeRun run = RunProbe(tree, L"Prod\\application\\dlls\\probe.exe");
-    EXPECT_EQ(run.values.at("load"), Loaded(beside));
+    EXPECT_EQ(run.Value("load"), Loaded(beside));
 }
 
 TEST(RuntimeBinder, AFileBesideThatIsNoLibraryEndsTheSearch)
@@ -187,7 +201,7 @@ TEST(RuntimeBinder, AFileBesideThatIsNoLibraryEndsTheSearch)
     tree.CopyIn(ProgramDirectory() + kStandIn, L"Prod\\application\\dlls\\x64\\liblthasp.dll");
     tree.Write(L"Prod\\application\\dlls\\liblthasp.dll", "this is not a library\r\n");
     const ProbeRun run = RunProbe(tree, L"Prod\\application\\dlls\\probe.exe");
-    EXPECT_EQ(run.values.at("load"), kNotLoaded);
+    EXPECT_EQ(run.Value("load"), kNotLoaded);
     EXPECT_EQ(Count(run.runtimeLog, "load"), 0) << "the install-root library was tried";
 }
 
@@ -195,8 +209,8 @@ TEST(RuntimeBinder, FindsNothingThenSearchesAgainOnTheNextCall)
 {
     TempTree tree(L"neither");
     const ProbeRun run = RunProbe(tree, L"bin\\probe.exe", L"", ProgramDirectory() + kStandIn);
-    EXPECT_EQ(run.values.at("load"), kNotLoaded);
-    EXPECT_EQ(run.values.at("retry"), Loaded(tree.Path(L"bin\\liblthasp.dll")));
+    EXPECT_EQ(run.Value("load"), kNotLoaded);
+    EXPECT_EQ(run.Value("retry"), Loaded(tree.Path(L"bin\\liblthasp.dll")));
 }
 
 TEST(RuntimeBinder, BindsALibraryThatLacksSomeExports)
@@ -204,7 +218,7 @@ TEST(RuntimeBinder, BindsALibraryThatLacksSomeExports)
     TempTree tree(L"partial");
     const std::wstring library = tree.CopyIn(ProgramDirectory() + L"liblthasp-no-free.dll", L"bin\\liblthasp.dll");
     const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
-    EXPECT_EQ(run.values.at("load"), Loaded(library, "111110"));
+    EXPECT_EQ(run.Value("load"), Loaded(library, "111110"));
 }
 
 TEST(RuntimeBinder, UnloadReleasesOnceAndKeepsTheTable)
@@ -213,8 +227,8 @@ TEST(RuntimeBinder, UnloadReleasesOnceAndKeepsTheTable)
     tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
     const ProbeRun run = RunProbe(tree, L"bin\\probe.exe");
     const std::string released = "handle=null pointer=table loaded=1 members=111111 module=";
-    EXPECT_EQ(run.values.at("unload"), released);
-    EXPECT_EQ(run.values.at("unload_again"), released);
+    EXPECT_EQ(run.Value("unload"), released);
+    EXPECT_EQ(run.Value("unload_again"), released);
     EXPECT_EQ(Count(run.runtimeLog, "unload"), 1);
     EXPECT_EQ(Count(run.runtimeLog, "unload at-exit"), 0);
 }
@@ -225,8 +239,8 @@ TEST(RuntimeBinder, NeverLoadsALibraryPlantedUnderTheStartDirectory)
     const std::wstring start = tree.MakeDirectory(L"start");
     tree.CopyIn(ProgramDirectory() + kStandIn, L"start\\application\\dlls\\x64\\liblthasp.dll");
     const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start);
-    EXPECT_EQ(run.values.at("install_root"), "");
-    EXPECT_EQ(run.values.at("load"), kNotLoaded);
+    EXPECT_EQ(run.Value("install_root"), "");
+    EXPECT_EQ(run.Value("load"), kNotLoaded);
     EXPECT_EQ(Count(run.runtimeLog, "load"), 0) << "the planted library was loaded";
 }
 
@@ -267,11 +281,11 @@ TEST(RuntimeBinder, LoadsOnlyFullPathsAndReportsTheLoadersError)
     for (const LoadCase& c : cases) {
         DeleteFileW(tree.Path(L"runtime-log.txt").c_str());
         const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + c.path);
-        EXPECT_EQ(run.values.at("load_from").substr(0, std::strlen(c.result)), c.result) << c.name;
+        EXPECT_EQ(run.Value("load_from").substr(0, std::strlen(c.result)), c.result) << c.name;
         EXPECT_EQ(Count(run.runtimeLog, "load"), c.runtimeCodeRuns) << c.name;
         EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << c.name;
         if (c.result[0] == '0') {
-            EXPECT_EQ(run.values.at("helper_after_failed_load"), "missing") << c.name;
+            EXPECT_EQ(run.Value("helper_after_failed_load"), "missing") << c.name;
         }
     }
 }
@@ -294,8 +308,8 @@ TEST(RuntimeBinder, WithoutTheLoaderUpdateAMissingHelperIsNeverTakenFromTheProgr
     }
     const ProbeRun run =
         RunProbe(tree, L"tools\\probe.exe", start, L"--load-from=" + lonely, L"runtime_probe_without_loader_update.exe");
-    EXPECT_EQ(run.values.at("search"), "fallback");
-    EXPECT_EQ(run.values.at("load_from").substr(0, 23), "0 error=126 handle=null");
+    EXPECT_EQ(run.Value("search"), "fallback");
+    EXPECT_EQ(run.Value("load_from").substr(0, 23), "0 error=126 handle=null");
     EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
     EXPECT_EQ(Count(run.runtimeLog, "load"), 0);
     if (!startDirectoryLeavesTheSearch) {
@@ -321,7 +335,7 @@ TEST(RuntimeBinder, TakesTheCurrentDirectoryOutOfTheSearchAtStart)
         TempTree tree(L"atstart");
         tree.CopyIn(ProgramDirectory() + kStandIn, L"bin\\liblthasp.dll");
         const ProbeRun run = RunProbe(tree, L"bin\\probe.exe", L"", L"", c.probeBuild);
-        EXPECT_EQ(run.values.at("dll_directory_calls"), c.calls) << Utf8(c.probeBuild);
+        EXPECT_EQ(run.Value("dll_directory_calls"), c.calls) << Utf8(c.probeBuild);
     }
 }
 
@@ -335,7 +349,7 @@ TEST(RuntimeBinder, ALibraryLoadedByBareNameBeforeTheRuntimeIsNeverTakenFromTheP
     tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"tools\\lthasphelper.dll");
     tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
     const ProbeRun run = RunProbe(tree, L"tools\\probe.exe", start, L"--bare-load-first");
-    EXPECT_EQ(run.values.at("bare_load_first"), "missing error=126");
+    EXPECT_EQ(run.Value("bare_load_first"), "missing error=126");
     EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
 }
 
@@ -361,12 +375,12 @@ TEST(RuntimeBinder, TakesTheRuntimesHelperFromItsFolderWithAndWithoutTheLoaderUp
         tree.CopyIn(ProgramDirectory() + L"lthasphelper.dll", L"Prod\\application\\dlls\\x64\\lthasphelper.dll");
         tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
         const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe", start, L"", c.probeBuild);
-        EXPECT_EQ(run.values.at("search"), c.search) << Utf8(c.probeBuild);
-        EXPECT_EQ(run.values.at("load"), Loaded(library)) << Utf8(c.probeBuild);
+        EXPECT_EQ(run.Value("search"), c.search) << Utf8(c.probeBuild);
+        EXPECT_EQ(run.Value("load"), Loaded(library)) << Utf8(c.probeBuild);
         EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1) << Utf8(c.probeBuild);
         EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << Utf8(c.probeBuild);
         if (std::string(c.search) == "library-folders") {
-            EXPECT_EQ(run.values.at("helper_after_unload"), "missing");
+            EXPECT_EQ(run.Value("helper_after_unload"), "missing");
         }
     }
 }
@@ -384,7 +398,7 @@ TEST(RuntimeBinder, FindsTheHelperThatTheRuntimeLoadsByBareNameWhileItLoads)
     tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"start\\lthasphelper.dll");
     tree.CopyIn(ProgramDirectory() + L"planted\\lthasphelper.dll", L"Prod\\application\\bin\\lthasphelper.dll");
     const ProbeRun run = RunProbe(tree, L"Prod\\application\\bin\\probe.exe", start);
-    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(run.Value("load"), Loaded(library));
     EXPECT_EQ(Count(run.runtimeLog, "helper genuine load"), 1);
     EXPECT_EQ(Count(run.runtimeLog, "helper planted load"), 0) << "planted code ran";
 }
@@ -409,8 +423,8 @@ TEST(RuntimeLocator, ReadsAPathOf259UnitsWhole)
     ASSERT_GT(Narrow(tree.Path(probe), 936).size(), MAX_PATH - 1u);
     const std::wstring library = tree.CopyIn(ProgramDirectory() + kStandIn, folders + L"liblthasp.dll");
     const ProbeRun run = RunProbe(tree, probe);
-    EXPECT_EQ(run.values.at("exe_path"), Utf8(tree.Path(probe)) + " cut=0 qualified=1");
-    EXPECT_EQ(run.values.at("load"), Loaded(library));
+    EXPECT_EQ(run.Value("exe_path"), Utf8(tree.Path(probe)) + " cut=0 qualified=1");
+    EXPECT_EQ(run.Value("load"), Loaded(library));
 }
 
 } // namespace

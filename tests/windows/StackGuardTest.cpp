@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <optional>
 
 #include "WinTestSupport.h"
@@ -106,36 +108,113 @@ TEST(StackGuard, EachProcessAndEachImageGetsARandomGuardFromTheLoader)
     TempTree tree(L"cookie");
     tree.CopyIn(ProgramDirectory() + L"Keyvane.exe", L"app\\Keyvane.exe");
     tree.CopyIn(ProgramDirectory() + L"liblthasp.dll", L"app\\liblthasp.dll");
-    // Side by side: two processes at once are two processes, never one process id used again.
-    DialogRun firstRun(tree);
-    DialogRun secondRun(tree);
-    const Cookies first = firstRun.ReadCookies();
-    const Cookies second = secondRun.ReadCookies();
-    for (const Cookies* run : {&first, &second}) {
-        ASSERT_TRUE(run->program.has_value()) << "no cookie read from Keyvane.exe";
-        ASSERT_TRUE(run->runtime.has_value()) << "no cookie read from the runtime";
-        EXPECT_NE(*run->program, kLoadersDefaultCookie) << "the loader left the program's guard at its default";
-        EXPECT_NE(*run->runtime, kLoadersDefaultCookie) << "the loader left the runtime's guard at its default";
-        EXPECT_NE(*run->program, 0u);
-        EXPECT_NE(*run->program, *run->runtime) << "two images share one guard";
+    // Wine's loader draws the guards from a small set (its generator's first outputs come from a
+    // fixed table of 128 values, picked by the low bits of a seed made of the tick count and the
+    // process id): about one pair of runs in a hundred gets one guard for the program. Such a pair
+    // is run again. A guard that is the same in every process agrees in every pair.
+    constexpr int kPairs = 3;
+    for (int pair = 1; pair <= kPairs; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair) + " of " + std::to_string(kPairs));
+        // Side by side: two processes at once are two processes, never one process id used again.
+        DialogRun firstRun(tree);
+        DialogRun secondRun(tree);
+        const Cookies first = firstRun.ReadCookies();
+        const Cookies second = secondRun.ReadCookies();
+        for (const Cookies* run : {&first, &second}) {
+            ASSERT_TRUE(run->program.has_value()) << "no cookie read from Keyvane.exe";
+            ASSERT_TRUE(run->runtime.has_value()) << "no cookie read from the runtime";
+            EXPECT_NE(*run->program, kLoadersDefaultCookie) << "the loader left the program's guard at its default";
+            EXPECT_NE(*run->runtime, kLoadersDefaultCookie) << "the loader left the runtime's guard at its default";
+            EXPECT_NE(*run->program, 0u);
+            EXPECT_NE(*run->program, *run->runtime) << "two images share one guard";
+        }
+        const bool aGuardAgrees = *first.program == *second.program || *first.runtime == *second.runtime;
+        if (aGuardAgrees && pair < kPairs) {
+            std::printf("pair %d of %d: the two runs got the guards %llx/%llx and %llx/%llx (program/runtime); "
+                        "starting another pair\n",
+                        pair, kPairs, static_cast<unsigned long long>(*first.program),
+                        static_cast<unsigned long long>(*first.runtime), static_cast<unsigned long long>(*second.program),
+                        static_cast<unsigned long long>(*second.runtime));
+            continue;
+        }
+        EXPECT_NE(*first.program, *second.program) << "two runs of the program got the same guard";
+        EXPECT_NE(*first.runtime, *second.runtime) << "two runs of the runtime got the same guard";
+        break;
     }
-    EXPECT_NE(*first.program, *second.program) << "two runs of the program got the same guard";
-    EXPECT_NE(*first.runtime, *second.runtime) << "two runs of the runtime got the same guard";
 }
 
-// How a hardened program ends when its guard is hit: at once, with the status that says so,
-// never going on; an exception nobody catches ends it through abort(), as the run-time's own
-// terminate handler would after printing the type.
+// The code that a program's fast fail carried, as its debugger sees the exception; none when it
+// raised no fast fail before it ended (or did not end in time).
+std::optional<ULONG_PTR> FastFailCodeUnderADebugger(const std::wstring& program, const std::wstring& arguments,
+                                                    const std::wstring& directory)
+{
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessRetried(program, commandLine, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, directory.c_str(), &startup,
+                              &process)) {
+        ADD_FAILURE() << "cannot start " << Narrow(program) << " under a debugger: error " << GetLastError();
+        return std::nullopt;
+    }
+    std::optional<ULONG_PTR> code;
+    for (bool ended = false; !ended;) {
+        DEBUG_EVENT event = {};
+        if (!WaitForDebugEvent(&event, 30000)) {
+            ADD_FAILURE() << Narrow(arguments) << ": no debug event within 30 s";
+            TerminateProcess(process.hProcess, 1);
+            break;
+        }
+        DWORD continueStatus = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+        case CREATE_PROCESS_DEBUG_EVENT:
+            CloseHandle(event.u.CreateProcessInfo.hFile);
+            break;
+        case LOAD_DLL_DEBUG_EVENT:
+            CloseHandle(event.u.LoadDll.hFile);
+            break;
+        case EXCEPTION_DEBUG_EVENT: {
+            const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
+            if (record.ExceptionCode == STATUS_STACK_BUFFER_OVERRUN && record.NumberParameters >= 1) {
+                code = record.ExceptionInformation[0];
+            }
+            // The loader's first breakpoint goes on; every other exception is the program's to handle.
+            if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {
+                continueStatus = DBG_EXCEPTION_NOT_HANDLED;
+            }
+            break;
+        }
+        case EXIT_PROCESS_DEBUG_EVENT:
+            ended = true;
+            break;
+        default:
+            break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, continueStatus);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// How a hardened program ends when its guard is hit: at once, with the status that says so and
+// the fast fail's code that tells the two guards apart, never going on; an exception nobody
+// catches ends it through abort(), as the run-time's own terminate handler would after printing
+// the type.
 TEST(StackGuard, AHitEndsTheProcessAtOnce)
 {
+    // winnt.h's FAST_FAIL_* codes.
+    constexpr ULONG_PTR kStackCookieCheckFailure = 2;
+    constexpr ULONG_PTR kRangeCheckFailure = 8;
     struct EndCase {
         const wchar_t* mode;
         DWORD exitCode;
+        std::optional<ULONG_PTR> fastFailCode;
     };
     const EndCase cases[] = {
-        {L"smash", STATUS_STACK_BUFFER_OVERRUN},
-        {L"checked-copy", STATUS_STACK_BUFFER_OVERRUN},
-        {L"throw", 3},
+        {L"smash", STATUS_STACK_BUFFER_OVERRUN, kStackCookieCheckFailure},
+        {L"checked-copy", STATUS_STACK_BUFFER_OVERRUN, kRangeCheckFailure},
+        {L"throw", 3, std::nullopt},
     };
     for (const EndCase& c : cases) {
         TempTree tree(L"guard");
@@ -151,6 +230,7 @@ TEST(StackGuard, AHitEndsTheProcessAtOnce)
         std::string output;
         ReadFileBytes(tree.Path(L"out.txt"), output);
         EXPECT_EQ(output.find("went on"), std::string::npos) << Narrow(c.mode) << ": the program went on";
+        EXPECT_EQ(FastFailCodeUnderADebugger(launch.program, c.mode, tree.Root()), c.fastFailCode) << Narrow(c.mode);
     }
 }
 
