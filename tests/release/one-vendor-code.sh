@@ -17,9 +17,12 @@ fail() { echo "FAILED: $*"; exit 1; }
 find "$build/bin" -maxdepth 1 -name '*.exe' -newermt '+1 minute' -delete 2>/dev/null || true
 
 source "$source_dir/tests/release/release-inputs.sh"
-write_vendor_code second-vendor-code.txt second
+# Kept beside the tree, so that the tree's settings name the same file on every run.
+second_code=$build.second-vendor-code.txt
+write_vendor_code "$work/second-vendor-code.txt" second
+cmp -s "$work/second-vendor-code.txt" "$second_code" || cp "$work/second-vendor-code.txt" "$second_code"
 sha256_of() { grep -v '^[[:blank:]]*#' "$1" | tr -d ' \t\r\n' | sha256sum | cut -d' ' -f1; }
-second=$(sha256_of second-vendor-code.txt)
+second=$(sha256_of "$second_code")
 demo=$(sha256_of "$source_dir/config/demo-vendor-code.txt")
 [ "$second" != "$demo" ] || fail "the second code is the demo code"
 carried() { grep -a -o 'keyvane-vendor-code-sha256:[0-9a-f]\{64\}' "$1" | sort -u | cut -d: -f2 | paste -sd' '; }
@@ -30,12 +33,12 @@ configure() { # settings...
   cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DKEYVANE_BUILD_TESTS=OFF "$@" >configure.log || { cat configure.log; fail "configuring"; }
 }
-configure
+configure -UKEYVANE_VENDOR_CODE_FILE
 cmake --build "$build" --target Keyvane KeyvaneDiag -j 4 >build.log || { cat build.log; fail "the demo build"; }
 cp "$build/bin/KeyvaneDiag.exe" demo-KeyvaneDiag.exe
 [ "$(carried demo-KeyvaneDiag.exe)" = "$demo" ] || fail "the demo build's KeyvaneDiag.exe carries $(carried demo-KeyvaneDiag.exe)"
 
-configure -DKEYVANE_VENDOR_CODE_FILE="$work/second-vendor-code.txt"
+configure -DKEYVANE_VENDOR_CODE_FILE="$second_code"
 grep -qF "fingerprint ${second:0:8}" configure.log || { cat configure.log; fail "configuring does not print the fingerprint ${second:0:8}"; }
 cmake --build "$build" --target Keyvane -j 4 >build.log || { cat build.log; fail "building Keyvane"; }
 cmake --install "$build" --prefix installed >install.log 2>&1 || { cat install.log; fail "cmake --install"; }
