@@ -98,8 +98,9 @@ if(keyvane_signing)
   message(STATUS "Shipped programs and the MSI are signed with ${identity}"
                  " (to build unsigned: cmake -U 'KEYVANE_SIGN_*' ${CMAKE_BINARY_DIR})")
 
-  # The files whose contents make the signature.
-  set(KEYVANE_SIGN_FILES ${KEYVANE_SIGN_PKCS12} ${KEYVANE_SIGN_CERTIFICATE} ${KEYVANE_SIGN_PASSWORD_FILE})
+  # The files whose contents make the signature, the signing script among them.
+  set(KEYVANE_SIGN_FILES ${KEYVANE_SIGN_PKCS12} ${KEYVANE_SIGN_CERTIFICATE} ${KEYVANE_SIGN_PASSWORD_FILE}
+                         ${KEYVANE_CMAKE_DIR}/SignProgram.cmake)
   if(KEYVANE_SIGN_KEY AND NOT keyvane_sign_key_on_token)
     list(APPEND KEYVANE_SIGN_FILES ${KEYVANE_SIGN_KEY})
   endif()
@@ -129,7 +130,8 @@ function(keyvane_ship target)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> ${KEYVANE_SIGN_SETTINGS}
       VERBATIM)
-    # A certificate or key replaced in the same file signs the program again.
+    # A certificate or key replaced in the same file, or a changed signing script, signs the
+    # program again.
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${KEYVANE_SIGN_FILES})
   endif()
   # cmake --install and cpack build nothing by themselves: brought up to date and checked first.
