@@ -1,7 +1,7 @@
-# What the release tests share (sourced): a copy of the source tree, and what a release engineer
-# brings to a signed release, made up for the tests: a signing identity with its chain, a vendor
-# code other than the demo code, and a 64-bit DLL in the place of the vendor's key runtime (a
-# signed package never holds the stand-in). release-trees.sh makes them once for all the trees.
+# What a release engineer brings to a release, made up for the tests (sourced): a vendor code
+# other than the demo code, and a 64-bit DLL in the place of the vendor's key runtime (a signed
+# package never holds the stand-in). release-trees.sh makes them once for all the trees, with the
+# signing identity of tests/support/test-pki.sh and the token of tests/support/test-token.sh.
 
 # A vendor code that is not the demo code: 738 bytes are 984 Base64 characters, with a comment
 # and line breaks.
@@ -50,19 +50,4 @@ RC
   x86_64-w64-mingw32-windres "$work/version.rc" -O coff -o "$work/version.o"
   x86_64-w64-mingw32-gcc-posix -shared -Wl,--no-insert-timestamp -o "$1" "$work/runtime.c" "$work/version.o"
   rm -rf "$work"
-}
-
-# In the current folder, as a release is signed: the throwaway certificates of
-# tests/support/test-pki.sh (root.pem, certificate.pem with the chain, key.pem, encrypted-key.pem
-# with password.txt, identity.p12, the time-stamping authorities).
-write_signing_chain() {
-  source "$(dirname "${BASH_SOURCE[0]}")/../support/test-pki.sh"
-  write_test_pki . "$@"
-}
-
-# A copy of the checkout as a clone would hold it, with the changes not yet committed (and
-# nothing that git ignores, such as the build trees).
-copy_source_tree() { # source destination
-  mkdir -p "$2"
-  (cd "$1" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$2"
 }
