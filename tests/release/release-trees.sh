@@ -54,7 +54,7 @@ start_tree_tsa() { # TREE
     rm -f "$ready"
     python3 "$source_dir/tests/support/timestamp-server.py" --signer "$pki/tsa.pem" --key "$pki/tsa.key" \
       --chain "$pki/tsa-chain.pem" --ready "$ready" --port $((base + attempt)) --refusing-port $((base + attempt + 1)) \
-      --lifetime 1800 2>>"$trees/.tsa-$1.log" &
+      --lifetime 1800 >/dev/null 2>>"$trees/.tsa-$1.log" &
     tsa_pid=$!
     while kill -0 "$tsa_pid" 2>/dev/null && [ ! -s "$ready" ]; do sleep 0.1; done
     if [ -s "$ready" ]; then
