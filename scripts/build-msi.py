@@ -244,13 +244,16 @@ def main():
                    "VALUES (%s, %s, 769, 'WIX_UPGRADE_DETECTED')"
                    % (sql_text("{%s}" % args.upgrade_code.upper()), sql_text(args.version)))
     # wixl marks its property-setting actions (type 51) "no impersonation", a flag only deferred
-    # actions take. It schedules an action "After" AppSearch in the UI sequence after its last
-    # action instead: the given INSTALLROOT is kept aside right before the search and put back
-    # right after it, in both sequences, before costing.
+    # actions take. Scheduled by wixl, they would land in another order in every build (and an
+    # action "After" AppSearch in the UI sequence after its last action): the given INSTALLROOT
+    # is kept aside right before the search and put back right after it, in both sequences,
+    # before costing.
     queries.append("UPDATE `CustomAction` SET `Type` = 51 WHERE `Type` = 2099")
     for sequence in ("InstallUISequence", "InstallExecuteSequence"):
-        queries.append("UPDATE `%s` SET `Sequence` = 49 WHERE `Action` = 'KeepGivenInstallRoot'" % sequence)
-        queries.append("UPDATE `%s` SET `Sequence` = 51 WHERE `Action` = 'UseGivenInstallRoot'" % sequence)
+        queries.append("INSERT INTO `%s` (`Action`, `Condition`, `Sequence`) VALUES "
+                       "('KeepGivenInstallRoot', 'INSTALLROOT', 49)" % sequence)
+        queries.append("INSERT INTO `%s` (`Action`, `Condition`, `Sequence`) VALUES "
+                       "('UseGivenInstallRoot', 'KEYVANE_GIVEN_INSTALLROOT', 51)" % sequence)
     queries.append("UPDATE `Property` SET `Value` = %s WHERE `Property` = 'Manufacturer'" % sql_text(args.manufacturer))
     queries.append("UPDATE `LaunchCondition` SET `Description` = %s WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'"
                    % sql_text(DOWNGRADE_MESSAGE.format(product=args.product_name)))
