@@ -6,8 +6,6 @@
 #include "runtime/SafeLibraryLoading.h"
 
 HMODULE g_hKeyRuntime = nullptr;
-KeyRuntimeApi g_keyRuntimeApi = {};
-KeyRuntimeApi* g_pKeyRuntime = nullptr;
 bool g_bKeyRuntimeLoaded = false;
 
 namespace {

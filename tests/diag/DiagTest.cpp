@@ -653,8 +653,8 @@ bool StartDiagDetached(const std::wstring& exe, const std::wstring& arguments, H
     startup.hStdOutput = output;
     startup.hStdError = nowhere;
     std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS | flags, nullptr,
-                                        folder.c_str(), &startup, &process) != FALSE;
+    const bool started =
+        wintest::CreateProcessRetried(exe, commandLine, TRUE, DETACHED_PROCESS | flags, nullptr, folder.c_str(), &startup, &process);
     const DWORD error = GetLastError();
     CloseHandle(nowhere);
     SetLastError(error);
@@ -1034,8 +1034,7 @@ TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    const bool started = wintest::CreateProcessRetried(exe, commandLine, FALSE, 0, nullptr, tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     DWORD exitCode = 999;
     if (started) {
@@ -1157,8 +1156,8 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    const bool started =
+        wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     ASSERT_TRUE(started) << "error " << GetLastError();
 
@@ -1282,8 +1281,8 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
     std::wstring commandLine = L"\"" + exe + L"\"";
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, startup.dwFlags == STARTF_USESTDHANDLES,
-                                        flags, nullptr, tree.Root().c_str(), &startup, &process) != FALSE;
+    const bool started = wintest::CreateProcessRetried(exe, commandLine, startup.dwFlags == STARTF_USESTDHANDLES, flags, nullptr,
+                                                       tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {

@@ -16,7 +16,7 @@ source "$here/../../scripts/wine-slot.sh"
 use_wine_slot
 mkdir -p "$out"
 stage=$(mktemp -d)
-cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/e2e_activate_window.exe" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/activate_dialog.exe" "$stage/"
 
 # The caption buttons are glyphs of Wine's Marlett font; without it the close box is a letter.
 if [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
@@ -64,12 +64,13 @@ shoot() { # name keys
   sleep 2 # let the dialog (and the message) open and draw
   # A program started on the same desktop activates the window there.
   local report="$stage/$name-active.txt" state
-  "$wine_run" explorer "/desktop=$desktop,$size" "$stage/e2e_activate_window.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
+  "$wine_run" explorer "/desktop=$desktop,$size" "$stage/activate_dialog.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
   for _ in $(seq 1 50); do
     [ -s "$report" ] && break
     sleep 0.2
   done
-  state=$(tr -d "\r" <"$report" 2>/dev/null || echo "no report")
+  state=$(head -n 1 "$report" 2>/dev/null | tr -d "\r")
+  state=${state:-no report}
   if [ "$state" != active ]; then
     echo "FAILED: $name: the window could not be activated ($state)"
     end_program "$runner"

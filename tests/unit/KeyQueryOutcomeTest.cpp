@@ -63,7 +63,7 @@ TEST_P(QueryOutcomeTable, ReportsStatusAnswerPiecesAndIdentifiersAndFreesOnce)
     FakeKeyRuntime::status = c.status;
     const KeyRuntimeApi api = FakeKeyRuntime::Api();
 
-    const KeyQueryOutcome outcome = QueryKeyIdsWith(&api);
+    const KeyQueryOutcome outcome = QueryKeyIds(&api);
 
     EXPECT_TRUE(outcome.asked);
     EXPECT_EQ(outcome.status, c.status);
@@ -79,8 +79,9 @@ TEST_P(QueryOutcomeTable, ReportsStatusAnswerPiecesAndIdentifiersAndFreesOnce)
 
     // The dialog's enumeration is this query: the same identifiers, appended.
     FakeKeyRuntime::Reset(c.answer);
+    const BoundKeyRuntime bound(api);
     KeyIdList appended = {42};
-    EnumerateKeyIdsWith(&api, appended);
+    EnumerateKeyIds(appended);
     KeyIdList expected = {42};
     expected.insert(expected.end(), c.keyIds.begin(), c.keyIds.end());
     EXPECT_EQ(appended, expected);
@@ -126,7 +127,7 @@ TEST_P(QueryOutcomeWithoutEntries, ReportsThatNothingWasAsked)
         api.hasp_free = nullptr;
     }
 
-    const KeyQueryOutcome outcome = QueryKeyIdsWith(c.runtime ? &api : nullptr);
+    const KeyQueryOutcome outcome = QueryKeyIds(c.runtime ? &api : nullptr);
 
     EXPECT_FALSE(outcome.asked);
     EXPECT_EQ(outcome.status, 0u);
