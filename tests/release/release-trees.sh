@@ -49,7 +49,8 @@ source_date_epoch() {
 start_tree_tsa() { # TREE
   local base attempt ready=$trees/.tsa-$1.ready
   base=$(printf '%s' "$(tree_dir "$1")" | cksum | cut -d' ' -f1)
-  base=$((20000 + base % 20000 / 2 * 2))
+  # Below the ephemeral ports (32768 and up), where clients come and go.
+  base=$((20000 + base % 12000 / 2 * 2))
   for attempt in 0 2 4 6 8 10 12 14; do
     rm -f "$ready"
     python3 "$source_dir/tests/support/timestamp-server.py" --signer "$pki/tsa.pem" --key "$pki/tsa.key" \
