@@ -21,7 +21,8 @@ if [ "${KEYVANE_DEMO_NO_RUNTIME:-0}" = 1 ]; then
 else
   cp build/demo/bin/liblthasp.dll "$demo/"
 fi
-export WINEPREFIX="$repo/build/wineprefix"
+source scripts/wine-env.sh
+export WINEPREFIX=$KEYVANE_CHECKOUT_PREFIX
 export KEYVANE_WINEPREFIX="$WINEPREFIX"
 scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 
@@ -30,7 +31,6 @@ if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
   exec scripts/wine-run.sh "$demo/Keyvane.exe"
 fi
 
-source scripts/xvfb.sh
 start_private_xvfb
 # A Wine desktop window draws the caption, which bare Xvfb (no window manager) would not.
 desktop=Keyvane size=520x260
@@ -63,7 +63,7 @@ if [ -n "$window" ]; then
 else
   import -window root -crop "$size+0+0" "$shot"
 fi
-/usr/lib/wine/wineserver64 -k || true
+"$KEYVANE_WINESERVER" -k || true
 wait "$runner" 2>/dev/null || true
 if [ "$state" != active ]; then
   echo "warning: the dialog could not be activated ($state); its caption shows inactive" >&2

@@ -13,7 +13,7 @@ set -euo pipefail
 bin=${1:?usage: long-path.sh BIN_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 
 rows=(

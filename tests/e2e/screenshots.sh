@@ -12,7 +12,7 @@ out=${2:?}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 mkdir -p "$out"
 stage=$(mktemp -d)
@@ -24,12 +24,7 @@ if [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
   exit 1
 fi
 
-set_dpi() {
-  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  # The display resolution is read when the server starts: let it end, saving the registry.
-  /usr/lib/wine/wineserver64 -w
-}
-trap 'set_dpi 96; rm -rf "$stage"' EXIT
+trap 'keyvane_set_dpi 96; rm -rf "$stage"' EXIT
 
 # Ends the program on its Wine desktop and waits for the desktop to close. taskkill has once been
 # seen to return with the program still running (under heavy load): it is asked again, and as a
@@ -44,7 +39,7 @@ end_program() { # runner
     done
   done
   echo "the program did not end when asked: ending this prefix's Wine server"
-  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   wait "$runner" 2>/dev/null || true
 }
 
@@ -109,10 +104,10 @@ shoot() { # name keys
 }
 
 failed=0
-set_dpi 96
+keyvane_set_dpi 96
 shoot dialog-one-key 27182818 || failed=1
 shoot message-no-key "" || failed=1
-set_dpi 144
+keyvane_set_dpi 144
 shoot dialog-one-key-144dpi 27182818 || failed=1
 shoot message-no-key-144dpi "" || failed=1
 exit "$failed"

@@ -12,12 +12,12 @@ source_dir=$(cd "${1:?usage: msi-install.sh SOURCE_DIR BUILD_DIR PACKAGES_DIR}" 
 build=$(cd "${2:?}" && pwd)
 packages=${3:?}
 filter=${4:?usage: msi-install.sh SOURCE_DIR BUILD_DIR PACKAGES_DIR FILTER}
-source "$source_dir/scripts/wine-slot.sh"
+source "$source_dir/scripts/wine-env.sh"
 use_wine_slot
 work=$(mktemp -d)
 prefix=$work/prefix
 cleanup() {
-  WINEPREFIX=$prefix /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  WINEPREFIX=$prefix "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,15 +27,15 @@ for package in first next rebuilt first-without-search; do
   [ -f "$packages/$package.msi" ] || fail "no $package.msi in $packages: the release_msi_packages step did not build it"
 done
 
-cp -a "${KEYVANE_WINEPREFIX:?}" "$prefix"
+cp -a "${KEYVANE_WINEPREFIX:-$KEYVANE_CHECKOUT_PREFIX}" "$prefix"
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 status=0
-env WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=zh_CN.UTF-8 \
+KEYVANE_PRIVATE_WINEPREFIX="$prefix" \
   KEYVANE_MSI_FIRST="$(windows "$packages/first.msi")" KEYVANE_MSI_NEXT="$(windows "$packages/next.msi")" \
   KEYVANE_MSI_REBUILT="$(windows "$packages/rebuilt.msi")" \
   KEYVANE_MSI_FIRST_WITHOUT_SEARCH="$(windows "$packages/first-without-search.msi")" \
-  /usr/lib/wine/wine64 "$(windows "$build/bin/msi_install_tests.exe")" --gtest_filter="$filter" \
-  </dev/null >"$work/test.log" 2>&1 || status=$?
+  "$source_dir/scripts/wine-run.sh" "$(windows "$build/bin/msi_install_tests.exe")" --gtest_filter="$filter" \
+  >"$work/test.log" 2>&1 || status=$?
 cat "$work/test.log"
 # As many passed as were selected to run, and not one skipped or failed.
 ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$work/test.log")
