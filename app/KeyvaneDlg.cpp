@@ -1,8 +1,6 @@
 #include "app/KeyvaneDlg.h"
 
-#include "atlconv.h"
-
-#include "app/EnumerateKeyIds.h"
+#include "app/KeyIdDigits.h"
 #include "keyid/KeyIdentification.h"
 #include "runtime/KeyRuntime.h"
 
@@ -141,5 +139,5 @@ void KeyvaneDlg::RefreshKeyInfo()
     };
 
     DialogKeyIdView view(*this);
-    RefreshKeyInfoOn(view, &EnumerateKeyIds, [](const std::string& digits) { return std::wstring(CA2W(digits.c_str())); });
+    RefreshKeyInfoOn(view, &WidenKeyIdDigits);
 }

@@ -44,6 +44,9 @@ function(keyvane_harden target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/pe-load-config.py $<TARGET_FILE:${target}>
     VERBATIM)
+  # A changed post-link script links the image again (ninja knows no inputs of a post-build step).
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${PROJECT_SOURCE_DIR}/scripts/pe-load-config.py ${PROJECT_SOURCE_DIR}/scripts/peimage.py)
   target_link_options(${target} PRIVATE
     # Address space layout randomisation with 64-bit entropy, which needs the relocations kept.
     -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--enable-reloc-section

@@ -10,8 +10,12 @@ function(keyvane_check_shipped binary_dir target file sha256 signed)
   if(NOT config)
     set(config Release)
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${binary_dir}" --config "${config}" --target "${target}"
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  set(result 0)
+  # The release target packs from inside the build, with the programs built already.
+  if(NOT "$ENV{KEYVANE_SHIPPED_UP_TO_DATE}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${binary_dir}" --config "${config}" --target "${target}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  endif()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${name} is not installed: bringing it up to date failed, so the release would hold "
                         "an unsigned or stale program. The build said:\n${output}")

@@ -78,7 +78,6 @@ if(WIN32)
     set(slots 8)
   endif()
   set(KEYVANE_WINE_SLOTS ${slots} CACHE STRING "Slots (display and Wine prefix) for the Windows tests that open windows")
-  set(KEYVANE_SLOTS_DIR ${PROJECT_BINARY_DIR}/wine-slots)
   add_test(NAME wine_slots_start
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-slots.sh start ${KEYVANE_SLOTS_DIR} ${KEYVANE_WINE_SLOTS} ${KEYVANE_WINEPREFIX})
   add_test(NAME wine_slots_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/test-slots.sh stop ${KEYVANE_SLOTS_DIR})

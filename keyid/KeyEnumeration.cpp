@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "keyid/KeyIdConversion.h"
 #include "keyid/KeyQuery.h"
@@ -44,7 +45,7 @@ std::size_t AppendKeyIdsOfAnswer(std::string_view answer, KeyIdList& keyIds)
     }
 }
 
-KeyQueryOutcome QueryKeyIdsWith(const KeyRuntimeApi* runtime)
+KeyQueryOutcome QueryKeyIds(const KeyRuntimeApi* runtime)
 {
     KeyQueryOutcome outcome;
     // Without hasp_free an answer could never be released, so it is not asked for either.
@@ -66,8 +67,12 @@ KeyQueryOutcome QueryKeyIdsWith(const KeyRuntimeApi* runtime)
     return outcome;
 }
 
-void EnumerateKeyIdsWith(const KeyRuntimeApi* runtime, KeyIdList& keyIds)
+void EnumerateKeyIds(KeyIdList& keyIds)
 {
-    const KeyQueryOutcome outcome = QueryKeyIdsWith(runtime);
-    keyIds.insert(keyIds.end(), outcome.keyIds.begin(), outcome.keyIds.end());
+    KeyQueryOutcome outcome = QueryKeyIds(g_pKeyRuntime);
+    if (keyIds.empty()) {
+        keyIds = std::move(outcome.keyIds);
+    } else {
+        keyIds.insert(keyIds.end(), outcome.keyIds.begin(), outcome.keyIds.end());
+    }
 }

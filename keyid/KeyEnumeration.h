@@ -24,9 +24,10 @@ struct KeyQueryOutcome {
     KeyIdList keyIds;             // what the answer names, in order
 };
 
-// One query: asks, reads what the answer names and releases the answer once.
-KeyQueryOutcome QueryKeyIdsWith(const KeyRuntimeApi* runtime);
+// One query through the given entry points: asks, reads what the answer names and releases the
+// answer once. Without a runtime, or without its query or release entry, nothing is asked.
+KeyQueryOutcome QueryKeyIds(const KeyRuntimeApi* runtime);
 
-// One query through the given entry points; appends what the answer names and releases the
-// answer. Without a runtime, or without its query or release entry, nothing is asked or appended.
-void EnumerateKeyIdsWith(const KeyRuntimeApi* runtime, KeyIdList& keyIds);
+// One query through g_pKeyRuntime, the table that LoadKeyRuntime bound; appends what the answer
+// names to the list, which the caller hands in empty.
+void EnumerateKeyIds(KeyIdList& keyIds);

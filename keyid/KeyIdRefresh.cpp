@@ -3,16 +3,11 @@
 #include "keyid/KeyIdConversion.h"
 #include "keyid/KeyIdVerdict.h"
 
-std::wstring WidenDigits(const std::string& digits)
-{
-    return std::wstring(digits.begin(), digits.end());
-}
-
-void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds, DigitsWidener widen)
+void RefreshKeyInfoOn(KeyIdView& view, DigitsWidener widen)
 {
     view.SetKeyIdText(std::wstring());
     KeyIdList keyIds;
-    enumerateKeyIds(keyIds);
+    EnumerateKeyIds(keyIds);
     if (DecideWhatToShow(keyIds) == KeyIdVerdict::OneKey) {
         view.SetKeyIdText(widen(UIntToText(keyIds.front())));
         return;

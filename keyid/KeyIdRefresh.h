@@ -16,12 +16,9 @@ protected:
     ~KeyIdView() = default;
 };
 
-// ASCII digits to UTF-16 byte by byte: what any code page's conversion gives for digits.
-std::wstring WidenDigits(const std::string& digits);
-
-using KeyIdEnumerator = void (*)(KeyIdList& keyIds);
+// The decimal digits of an identifier as the view's window texts hold them.
 using DigitsWidener = std::wstring (*)(const std::string& digits);
 
-// Empties the field, has the attached keys enumerated into a new list, and shows the single
-// key's identifier, widened by widen, or the information message.
-void RefreshKeyInfoOn(KeyIdView& view, KeyIdEnumerator enumerateKeyIds, DigitsWidener widen = &WidenDigits);
+// Empties the field, enumerates the attached keys into a new list (EnumerateKeyIds), and shows
+// the single key's identifier, widened by widen, or the information message.
+void RefreshKeyInfoOn(KeyIdView& view, DigitsWidener widen);

@@ -36,6 +36,12 @@ inline constexpr const char* kKeyRuntimeEntryPointNames[] = {
 };
 inline constexpr std::size_t kKeyRuntimeEntryPointCount = sizeof kKeyRuntimeEntryPointNames / sizeof *kKeyRuntimeEntryPointNames;
 
+// The process's one table of the runtime's entry points, and the pointer through which the key
+// enumeration calls them: null until LoadKeyRuntime has bound the table. Only the binder writes
+// them (and the tests, with entry points of their own).
+extern KeyRuntimeApi g_keyRuntimeApi;
+extern KeyRuntimeApi* g_pKeyRuntime;
+
 // Calls visit(export name, member) for each entry point of the table, in binding order; the
 // member is a reference of its own type, so the visitor can bind it or test it.
 template <typename Api, typename Visitor>

@@ -7,8 +7,6 @@
 #include "runtime/Utf16Text.h"
 
 HMODULE g_hKeyRuntime = nullptr;
-KeyRuntimeApi g_keyRuntimeApi = {};
-KeyRuntimeApi* g_pKeyRuntime = nullptr;
 bool g_bKeyRuntimeLoaded = false;
 
 namespace {

@@ -16,7 +16,7 @@ bool LoadKeyRuntimeFrom(const std::wstring& path, DWORD* loadError);
 // Releases the library; the table keeps its values.
 void UnloadKeyRuntime();
 
+// With g_keyRuntimeApi and g_pKeyRuntime (KeyRuntimeApi.h): the loaded library, and whether a
+// load has succeeded.
 extern HMODULE g_hKeyRuntime;
-extern KeyRuntimeApi g_keyRuntimeApi;
-extern KeyRuntimeApi* g_pKeyRuntime;
 extern bool g_bKeyRuntimeLoaded;

@@ -14,7 +14,10 @@ The package is the same bytes whenever it is built from the same inputs:
 
 What wixl (0.101) leaves out, written into the database afterwards with msibuild:
 - File.Version and File.Language of the versioned files (wixl leaves them empty and hashes
-  them, so Windows Installer would take the programs for unversioned files);
+  them, so Windows Installer would take the programs for unversioned files): the version of
+  each file's own version resource and the languages of its VarFileInfo\Translation, read as
+  Windows reads them (scripts/peimage.py), which Windows Installer compares when two versions
+  are equal (on repair and on an update in place);
 - the Upgrade row's "include the maximum" (wixl drops IncludeMaximum), so that a rebuild of the
   same version replaces the installed one instead of installing beside it;
 - texts outside ASCII (wixl drops them): the database takes code page 936 and the publisher
@@ -30,6 +33,8 @@ import subprocess
 import sys
 import uuid
 
+import peimage
+
 DOWNGRADE_MESSAGE = "已安装较新版本的 {product}，不能安装较旧的版本。"
 DATABASE_CODE_PAGE = 936
 FILETIME_1601_TO_1970 = 11644473600
@@ -37,69 +42,6 @@ FILETIME_1601_TO_1970 = 11644473600
 
 def fail(message):
     sys.exit("build-msi: " + message)
-
-
-# --------------------------------------------------------------------------------------------
-# PE files: machine and version, read from the headers and the version resource.
-
-def pe_headers(data):
-    if data[:2] != b"MZ":
-        return None
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[pe:pe + 4] != b"PE\0\0":
-        return None
-    machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, pe + 4)
-    optional = pe + 24
-    magic = struct.unpack_from("<H", data, optional)[0]
-    directories = optional + (112 if magic == 0x20B else 96)
-    table = optional + optional_size
-    section_list = [struct.unpack_from("<8sIIII", data, table + 40 * i) for i in range(sections)]
-    return machine, directories, section_list
-
-
-def file_offset(section_list, rva):
-    for _, virtual_size, address, raw_size, raw_offset in section_list:
-        if address <= rva < address + max(virtual_size, raw_size):
-            return raw_offset + rva - address
-    return None
-
-
-def fixed_file_version(data):
-    """The file version of the version resource's fixed part as "a.b.c.d", or None."""
-    headers = pe_headers(data)
-    if headers is None:
-        return None
-    _, directories, section_list = headers
-    resource_rva, resource_size = struct.unpack_from("<II", data, directories + 2 * 8)
-    base = file_offset(section_list, resource_rva) if resource_size else None
-    if base is None:
-        return None
-
-    def entries(directory):
-        named, numbered = struct.unpack_from("<HH", data, directory + 12)
-        for i in range(named + numbered):
-            yield struct.unpack_from("<II", data, directory + 16 + 8 * i)
-
-    # Type 16 (RT_VERSION), its first name, its first language.
-    node = None
-    for name, target in entries(base):
-        if name == 16 and target & 0x80000000:
-            node = base + (target & 0x7FFFFFFF)
-    for _ in range(2):
-        if node is None:
-            return None
-        children = [target for _, target in entries(node)]
-        node = base + (children[0] & 0x7FFFFFFF) if children else None
-    if node is None:
-        return None
-    data_rva, data_size = struct.unpack_from("<II", data, node)
-    start = file_offset(section_list, data_rva)
-    block = data[start:start + data_size]
-    at = block.find(struct.pack("<I", 0xFEEF04BD))
-    if at < 0:
-        return None
-    ms, ls = struct.unpack_from("<II", block, at + 8)
-    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
 
 
 # --------------------------------------------------------------------------------------------
@@ -179,6 +121,24 @@ def set_summary_times(path, epoch):
 
 # --------------------------------------------------------------------------------------------
 
+def file_version(path):
+    """The version resource of a PE file, or None for a file without one (or no PE file)."""
+    try:
+        return peimage.PeImage(open(path, "rb").read()).version_info()
+    except peimage.PeError:
+        return None
+
+
+def file_languages(version):
+    """File.Language: the decimal languages of the file's Translation, comma-separated, in its
+    order; a version resource without one is language-neutral (0)."""
+    languages = []
+    for language in version.languages:
+        if str(language) not in languages:
+            languages.append(str(language))
+    return ",".join(languages) or "0"
+
+
 def sql_text(text):
     return "'" + text.replace("'", "''") + "'"
 
@@ -214,8 +174,11 @@ def main():
 
     files = dict(item.split("=", 1) for item in args.file)
     runtime = open(files[args.runtime], "rb").read()
-    headers = pe_headers(runtime)
-    if headers is None or headers[0] != 0x8664:
+    try:
+        runtime_machine = peimage.PeImage(runtime).machine
+    except peimage.PeError:
+        runtime_machine = None
+    if runtime_machine != peimage.MACHINE_AMD64:
         fail("%s is not a 64-bit (x64) Windows library: the program could not load it" % files[args.runtime])
     if args.refuse_runtime_holding:
         demo = "".join(line.strip() for line in open(args.refuse_runtime_holding, encoding="utf-8-sig")
@@ -268,11 +231,11 @@ def main():
 
     queries = []
     for name, source in sorted(files.items()):
-        version = fixed_file_version(open(source, "rb").read())
+        version = file_version(source)
         file_id = os.path.basename(name).replace("-", "_")
         if version is not None:
-            queries.append("UPDATE `File` SET `Version` = %s, `Language` = '2052' WHERE `File` = %s"
-                           % (sql_text(version), sql_text(file_id)))
+            queries.append("UPDATE `File` SET `Version` = %s, `Language` = %s WHERE `File` = %s"
+                           % (sql_text(version.file_version), sql_text(file_languages(version)), sql_text(file_id)))
             queries.append("DELETE FROM `MsiFileHash` WHERE `File_` = %s" % sql_text(file_id))
     # Attributes are part of the row's key: the row is written anew. 1 migrates the feature
     # states, 256 and 512 include the minimum and the maximum: every version up to this one.
@@ -280,6 +243,17 @@ def main():
     queries.append("INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) "
                    "VALUES (%s, %s, 769, 'WIX_UPGRADE_DETECTED')"
                    % (sql_text("{%s}" % args.upgrade_code.upper()), sql_text(args.version)))
+    # wixl marks its property-setting actions (type 51) "no impersonation", a flag only deferred
+    # actions take. Scheduled by wixl, they would land in another order in every build (and an
+    # action "After" AppSearch in the UI sequence after its last action): the given INSTALLROOT
+    # is kept aside right before the search and put back right after it, in both sequences,
+    # before costing.
+    queries.append("UPDATE `CustomAction` SET `Type` = 51 WHERE `Type` = 2099")
+    for sequence in ("InstallUISequence", "InstallExecuteSequence"):
+        queries.append("INSERT INTO `%s` (`Action`, `Condition`, `Sequence`) VALUES "
+                       "('KeepGivenInstallRoot', 'INSTALLROOT', 49)" % sequence)
+        queries.append("INSERT INTO `%s` (`Action`, `Condition`, `Sequence`) VALUES "
+                       "('UseGivenInstallRoot', 'KEYVANE_GIVEN_INSTALLROOT', 51)" % sequence)
     queries.append("UPDATE `Property` SET `Value` = %s WHERE `Property` = 'Manufacturer'" % sql_text(args.manufacturer))
     queries.append("UPDATE `LaunchCondition` SET `Description` = %s WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'"
                    % sql_text(DOWNGRADE_MESSAGE.format(product=args.product_name)))

@@ -9,7 +9,7 @@ packages=(
   googletest libbenchmark-dev libpugixml-dev nlohmann-json3-dev
   wine64 xvfb xauth xdotool imagemagick fonts-wqy-microhei fonts-wine
   python3 locales
-  openssl osslsigncode
+  openssl osslsigncode softhsm2 libengine-pkcs11-openssl
   msitools wixl strip-nondeterminism
 )
 

@@ -7,8 +7,8 @@ that cover its file, under Wine in the test slots.
   scripts/mutate-windows.py list [--sample N] [--seed S] FILE|FOLDER[:N]...
   scripts/mutate-windows.py report [LOG...]
 
-The mutants are mutate.py's (KEYVANE_MUTATE, by default /work/shared/mutation/mutate.py), so the
-ids and the report are the same as the native runs'. The committed tree is cloned into
+The mutants are mutate.py's (KEYVANE_MUTATE, else ../shared/mutation/mutate.py beside the
+checkout), so the ids and the report are the same as the native runs'. The committed tree is cloned into
 --workdir once per worker, so the tree this is started from is never written; each worker has a
 build tree, a Wine prefix and test slots of its own (--slots each). Every worker first runs the
 tests that its mutants need unmutated, and stops when they fail. Results go to --log (JSON lines,
@@ -59,10 +59,19 @@ SOURCE_ENDINGS = ('.cpp', '.h')
 TEST_TIMEOUT = 900
 
 
+def mutate_path():
+    """The shared mutation tool: KEYVANE_MUTATE, else ../shared/mutation/mutate.py beside the checkout."""
+    given = os.environ.get('KEYVANE_MUTATE')
+    path = given or os.path.join(os.path.dirname(REPO), 'shared', 'mutation', 'mutate.py')
+    if not os.path.isfile(path):
+        where = f'KEYVANE_MUTATE names {given}' if given else f'KEYVANE_MUTATE is not set and {path} does not exist'
+        raise SystemExit(f'no mutation tool: {where}. Set KEYVANE_MUTATE to the path of mutate.py.')
+    return path
+
+
 def load_mutate():
-    path = os.environ.get('KEYVANE_MUTATE', '/work/shared/mutation/mutate.py')
     # Its definitions, as a module's attributes (its own command line does not run).
-    return types.SimpleNamespace(**runpy.run_path(path, run_name='mutate'))
+    return types.SimpleNamespace(**runpy.run_path(mutate_path(), run_name='mutate'))
 
 
 def covering_tests(path):
@@ -122,7 +131,8 @@ def mutants_of(mutate, files, sample, seed):
 # The release tests check packaging, signing and the vendor code's fingerprint, each with release
 # builds of their own (the reproducible build twice over), not what a mutant changes: left out.
 NOT_RELEASE = '-E "^release_"'
-STOP_SLOTS = ('scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1; '
+# The slots' folder as scripts/wine-env.sh names it (its second line when run as a command).
+STOP_SLOTS = ('scripts/test-slots.sh stop "$(bash scripts/wine-env.sh build/windows | sed -n 2p)" >/dev/null 2>&1; '
               'scripts/test-display.sh stop build/windows/test-display >/dev/null 2>&1')
 
 
@@ -138,20 +148,31 @@ def run(command, cwd, env=None):
     subprocess.run(command, shell=True, cwd=cwd, env=env, check=True)
 
 
-def prepare_worker(mutate, worker, slots, tests, env):
-    """A clone of the committed tree, built, with the given tests green before any mutant."""
+def build_worker(mutate, worker, slots, env):
+    """A clone of the committed tree, built. The workers are built one after another, each with
+    the build's full job count: side by side they would take that many jobs each."""
     if not os.path.isdir(worker):
         run(f'git clone -q "{REPO}" "{worker}"', None)
     run('git checkout -q -- . && git clean -qfd -e build', worker)
     run(f'git fetch -q "{REPO}" HEAD && git checkout -q --detach FETCH_HEAD', worker)
     run(f'cmake --preset windows -DKEYVANE_WINE_SLOTS={slots} > /dev/null', worker, env)
     run(mutate.PRESETS['windows']['build'] + ' > /dev/null', worker, env)
+
+
+def check_worker(mutate, worker, tests, env):
+    """The given tests green in the worker before any mutant."""
     command = mutate.PRESETS['windows']['test'].format(ctest_args=f'{NOT_RELEASE} -R "^({tests})"')
     status, output, _, timed_out = mutate.run_with_group_kill(command, worker, TEST_TIMEOUT, env)
     with open(os.path.join(worker, 'baseline-test.log'), 'w') as log:
         log.write(output)
     if timed_out or status != 0:
         raise SystemExit(f'the unmutated tests fail in {worker}: see {worker}/baseline-test.log')
+
+
+def only_hangs_failed(test_output):
+    """Whether ctest's summary lists failed tests and every one of them as a time-out."""
+    failed = re.findall(r'^\s*\d+ - \S+ \((\w[^)]*)\)', test_output, re.M)
+    return bool(failed) and all(reason == 'Timeout' for reason in failed)
 
 
 def command_list(args):
@@ -179,8 +200,10 @@ def command_run(args):
     env.pop('DISPLAY', None)  # each worker's tests start a private display and slots of their own
     tests = '|'.join(sorted({'|'.join(covering_tests(m['file'])) for m in todo}))
     workers = [os.path.join(os.path.abspath(args.workdir), f'w{k}') for k in range(args.workers)]
+    for worker in workers:
+        build_worker(mutate, worker, args.slots, env)
     with cf.ThreadPoolExecutor(len(workers)) as pool:
-        list(pool.map(lambda w: prepare_worker(mutate, w, args.slots, tests, env), workers))
+        list(pool.map(lambda w: check_worker(mutate, w, tests, env), workers))
     print('the unmutated tests pass in every worker', flush=True)
     free = queue.Queue()
     for worker in workers:
@@ -188,11 +211,17 @@ def command_run(args):
 
     def judged(worker, mutant):
         """mutate.py's run of one mutant, again when no test was seen to fail: the run was ended
-        from outside (a ctest that is killed prints no summary), which says nothing of the mutant."""
+        from outside (a ctest that is killed prints no summary), which says nothing of the mutant.
+        A run whose every failed test ctest ended for hanging is a time-out, not a kill."""
         for _ in range(3):
             record = mutate.run_one(worker, mutant, 'windows', args.logdir, env)
             if record['status'] != 'killed' or not record['killed_by'][0].startswith('(no test name)'):
                 break
+        if record['status'] == 'killed':
+            with open(os.path.join(args.logdir, mutant['id'] + '.log'), errors='replace') as log:
+                if only_hangs_failed(log.read()):
+                    record['status'] = 'timeout'
+                    record['reason'] = 'ctest ended a hanging test'
         return record
 
     def task(mutant):
@@ -202,9 +231,8 @@ def command_run(args):
             if record['status'] == 'survived':
                 # Against every Windows test before it counts. A test outside the file's own that
                 # fails once and passes when it runs again failed for its own reasons: it does not
-                # kill the mutant. Nor does the stack guard's test outside hardening/: under a heavy
-                # load Wine gives two programs started at once the same guard, whatever the code.
-                skipped = 'release_.*' if mutant['file'].startswith('hardening/') else 'release_.*|stack_guard_tests'
+                # kill the mutant.
+                skipped = 'release_.*'
                 # The rerun takes the same -E: ctest numbers the tests it selects, and --rerun-failed
                 # finds the failed ones by those numbers.
                 everything = dict(mutant, ctest_args=f'-E "^({skipped})$" || ({STOP_SLOTS}; '

@@ -14,8 +14,9 @@ usage: pe-load-config.py IMAGE
 import struct
 import sys
 
-SECTION = b".ldcfg"
-LOAD_CONFIG_DIRECTORY = 10
+import peimage
+
+SECTION = ".ldcfg"
 
 
 def fail(message):
@@ -44,35 +45,26 @@ def pad_to_signature_alignment(data):
 
 def main(path):
     data = bytearray(open(path, "rb").read())
-    if data[:2] != b"MZ":
-        fail(f"{path} is no PE image")
-    nt = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[nt:nt + 4] != b"PE\0\0":
-        fail(f"{path} is no PE image")
-    sections_count, optional_size = struct.unpack_from("<H12xH", data, nt + 6)
-    optional = nt + 24
-    if struct.unpack_from("<H", data, optional)[0] != 0x20B:
+    try:
+        image = peimage.PeImage(bytes(data))
+    except peimage.PeError as error:
+        fail(f"{path} is no PE image ({error})")
+    if not image.pe32_plus:
         fail(f"{path} is not a 64-bit image")
-    checksum_offset = optional + 64
-    directories = optional + 112
-    table = optional + optional_size
-    for index in range(sections_count):
-        header = table + 40 * index
-        name = bytes(data[header:header + 8]).rstrip(b"\0")
-        if name != SECTION:
-            continue
-        virtual_size, rva, raw_size, raw_offset = struct.unpack_from("<4I", data, header + 8)
-        size = struct.unpack_from("<I", data, raw_offset)[0]
-        if size == 0 or size > min(virtual_size, raw_size):
-            fail(f"{path}: the structure in {SECTION.decode()} gives its size as {size}")
-        struct.pack_into("<II", data, directories + 8 * LOAD_CONFIG_DIRECTORY, rva, size)
-        pad_to_signature_alignment(data)
-        if struct.unpack_from("<I", data, checksum_offset)[0] != 0:
-            struct.pack_into("<I", data, checksum_offset, 0)
-            struct.pack_into("<I", data, checksum_offset, pe_checksum(bytes(data), checksum_offset))
-        open(path, "wb").write(data)
-        return
-    fail(f"{path} has no {SECTION.decode()} section: link the load configuration into it")
+    section = image.section_named(SECTION)
+    if section is None:
+        fail(f"{path} has no {SECTION} section: link the load configuration into it")
+    size_field = image.read(section.virtual_address, 4)
+    size = struct.unpack("<I", size_field)[0] if size_field is not None else 0
+    if size == 0 or size > min(section.extent, section.raw_size):
+        fail(f"{path}: the structure in {SECTION} gives its size as {size}")
+    struct.pack_into("<II", data, image.directory_offset(peimage.DIRECTORY_LOAD_CONFIG), section.virtual_address, size)
+    pad_to_signature_alignment(data)
+    checksum_offset = image.checksum_offset
+    if struct.unpack_from("<I", data, checksum_offset)[0] != 0:
+        struct.pack_into("<I", data, checksum_offset, 0)
+        struct.pack_into("<I", data, checksum_offset, pe_checksum(bytes(data), checksum_offset))
+    open(path, "wb").write(data)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,7 @@ cleanup() {
   # Wine's server and its helpers end on their own once the programs are gone; wait for that
   # before the display they draw on goes away.
   if [ -n "$wine_started" ]; then
-    /usr/lib/wine/wineserver64 -w || true
+    "$KEYVANE_WINESERVER" -w || true
   fi
   rm -rf "$work"
 }
@@ -49,14 +49,14 @@ cmake --preset windows-bench >/dev/null
 cmake --build --preset windows-bench --target Keyvane KeyvaneDiag standin_runtime minimal_dialog minimal_same_dialog minimal_console minimal_console_with_child minimal_isolated_query startup_timer
 # The stand-in's default, one key: the dialog shows a number.
 unset "${!LTHASP_STANDIN_@}"
-export KEYVANE_WINEPREFIX="$repo/build/wineprefix" WINEPREFIX="$repo/build/wineprefix"
+source scripts/wine-env.sh
+export KEYVANE_WINEPREFIX=$KEYVANE_CHECKOUT_PREFIX WINEPREFIX=$KEYVANE_CHECKOUT_PREFIX
 scripts/wine-prefix.sh "$WINEPREFIX" >/dev/null
 stage="$work/stage"
 mkdir "$stage"
 bin=build/windows-bench/bin
 cp "$bin/Keyvane.exe" "$bin/KeyvaneDiag.exe" "$bin/liblthasp.dll" "$bin/minimal_dialog.exe" "$bin/minimal_same_dialog.exe" "$bin/minimal_console.exe" "$bin/minimal_console_with_child.exe" "$bin/minimal_isolated_query.exe" "$bin/startup_timer.exe" "$stage/"
 if [ -z "${DISPLAY:-}" ]; then
-  source scripts/xvfb.sh
   start_private_xvfb
   # The private Xvfb's own EXIT trap replaced ours: do both.
   trap 'cleanup; kill "$KEYVANE_XVFB_PID" 2>/dev/null || true' EXIT

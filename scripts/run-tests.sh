@@ -8,14 +8,16 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 scripts/install-deps.sh
 
-strict=()
+# The presets read it: warnings are errors in CI.
 if [ -n "${CI:-}" ]; then
-  strict=(-DKEYVANE_WARNINGS_AS_ERRORS=ON)
+  export KEYVANE_WARNINGS_AS_ERRORS=ON
+else
+  export KEYVANE_WARNINGS_AS_ERRORS=${KEYVANE_WARNINGS_AS_ERRORS:-OFF}
 fi
 
 # The display of the Windows tests that open none of their own (start_private_xvfb's trap is
 # replaced by the one below, which ends it too).
-source scripts/xvfb.sh
+source scripts/wine-env.sh
 start_private_xvfb
 
 logs=$(mktemp -d)
@@ -26,10 +28,12 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
   done
   # The fixtures stop the slots and the Wine server; this is for a run that was cut short.
-  if [ -d build/windows/wine-slots ]; then
-    scripts/test-slots.sh stop build/windows/wine-slots >/dev/null 2>&1 || true
+  local slots
+  slots=$(keyvane_slots_dir build/windows)
+  if [ -d "$slots" ]; then
+    scripts/test-slots.sh stop "$slots" >/dev/null 2>&1 || true
   fi
-  WINEPREFIX=$repo/build/wineprefix /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  WINEPREFIX=$KEYVANE_CHECKOUT_PREFIX "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   kill "$KEYVANE_XVFB_PID" 2>/dev/null || true
   rm -rf "$logs"
 }
@@ -37,11 +41,7 @@ trap cleanup EXIT
 
 echo "== configure and build: native, fuzz, windows"
 for preset in native fuzz windows; do
-  cmake --preset "$preset" "${strict[@]}" >"$logs/configure-$preset.log" || {
-    cat "$logs/configure-$preset.log"
-    exit 1
-  }
-  cmake --build --preset "$preset"
+  cmake --workflow --preset "$preset"
 done
 
 # The native tests and the fuzz smoke runs (30 s of two processes) need no display: they run

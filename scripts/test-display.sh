@@ -8,6 +8,7 @@
 set -euo pipefail
 action=${1:?usage: test-display.sh start|stop STATE_FILE}
 state=${2:?usage: test-display.sh start|stop STATE_FILE}
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
 answers() { DISPLAY=$1 xdotool getdisplaygeometry >/dev/null 2>&1; }
 
@@ -22,7 +23,6 @@ start)
     echo "DISPLAY=$DISPLAY is set, but no X server answers there: unset DISPLAY to let the tests start Xvfb, or start that server" >&2
     exit 1
   fi
-  source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
   start_xvfb || { echo "no X display for the Windows tests: DISPLAY is unset and no private Xvfb could be started" >&2; exit 1; }
   echo "$KEYVANE_XVFB_DISPLAY $KEYVANE_XVFB_PID" >"$state"
   echo "no DISPLAY set: windows open on a private Xvfb, $KEYVANE_XVFB_DISPLAY"
@@ -32,7 +32,7 @@ stop)
   read -r display pid <"$state"
   if [ -n "${KEYVANE_WINEPREFIX:-}" ]; then
     # Wine's helper programs keep the display open: end them with their server.
-    WINEPREFIX=$KEYVANE_WINEPREFIX /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    WINEPREFIX=$KEYVANE_WINEPREFIX "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   fi
   kill "$pid" 2>/dev/null || true
   rm -f "$state"

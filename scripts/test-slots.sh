@@ -2,18 +2,18 @@
 # The slots that the Windows tests which open windows run in, as a CTest fixture. A slot is an
 # Xvfb display and a Wine prefix of its own: focus, activation and the DPI setting live in a
 # prefix's server, so two tests in different slots cannot disturb each other. CTest hands each
-# such test one slot (RESOURCE_GROUPS wine_slot:1); scripts/wine-slot.sh reads which.
+# such test one slot (RESOURCE_GROUPS wine_slot:1); use_wine_slot (scripts/wine-env.sh) reads which.
 #   test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX   starts COUNT displays and copies the prefix
 #   test-slots.sh stop SLOTS_DIR                      ends the slots' Wine servers and displays
 set -euo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 action=${1:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX | stop SLOTS_DIR}
 slots=${2:?usage: test-slots.sh start SLOTS_DIR COUNT BASE_PREFIX | stop SLOTS_DIR}
 
 stop_slot() { # slot directory
   if [ -d "$1/prefix" ]; then
     # Wine's helper programs keep the display open: end them with their server.
-    WINEPREFIX=$1/prefix /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+    WINEPREFIX=$1/prefix "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   fi
   if [ -s "$1/xvfb.pid" ]; then
     kill "$(cat "$1/xvfb.pid")" 2>/dev/null || true

@@ -7,6 +7,7 @@ if [ -f "$prefix/.keyvane-ready" ]; then
   exit 0
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine-env.sh"
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
@@ -20,7 +21,7 @@ log="$prefix.log"
 # and show it only when the prefix could not be made.
 if ! { "$here/wine-run.sh" wineboot -i &&
   "$here/wine-run.sh" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f &&
-  /usr/lib/wine/wineserver64 -w; } >"$log" 2>&1; then
+  "$KEYVANE_WINESERVER" -w; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "could not make the Wine prefix $prefix (its log: $log)" >&2
   exit 1

@@ -165,7 +165,7 @@ int RunRuntimeProcess(const std::string& channelText)
 
     // The dialog's query; without a bound runtime or its entries nothing is asked.
     channel.Append(runtime_process_record::StepBegun(RuntimeStep::Query));
-    channel.Append(runtime_process_record::QueryEnded(QueryKeyIdsWith(g_pKeyRuntime)));
+    channel.Append(runtime_process_record::QueryEnded(QueryKeyIds(g_pKeyRuntime)));
 
     channel.Append(runtime_process_record::StepBegun(RuntimeStep::Unload));
     UnloadKeyRuntime();

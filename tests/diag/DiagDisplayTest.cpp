@@ -92,8 +92,7 @@ TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    const bool started = wintest::CreateProcessRetried(exe, commandLine, FALSE, 0, nullptr, tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     DWORD exitCode = 999;
     if (started) {
@@ -215,8 +214,8 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
-                                        tree.Root().c_str(), &startup, &process) != FALSE;
+    const bool started =
+        wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     ASSERT_TRUE(started) << "error " << GetLastError();
 
@@ -340,8 +339,8 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
     std::wstring commandLine = L"\"" + exe + L"\"";
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, startup.dwFlags == STARTF_USESTDHANDLES,
-                                        flags, nullptr, tree.Root().c_str(), &startup, &process) != FALSE;
+    const bool started = wintest::CreateProcessRetried(exe, commandLine, startup.dwFlags == STARTF_USESTDHANDLES, flags, nullptr,
+                                                       tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
     for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {

@@ -138,8 +138,8 @@ bool StartDiagDetached(const std::wstring& exe, const std::wstring& arguments, H
     startup.hStdOutput = output;
     startup.hStdError = nowhere;
     std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-    const bool started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS | flags, nullptr,
-                                        folder.c_str(), &startup, &process) != FALSE;
+    const bool started =
+        wintest::CreateProcessRetried(exe, commandLine, TRUE, DETACHED_PROCESS | flags, nullptr, folder.c_str(), &startup, &process);
     const DWORD error = GetLastError();
     CloseHandle(nowhere);
     SetLastError(error);

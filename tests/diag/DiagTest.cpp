@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DiagRuns.h"
+#include "RowNames.h"
 
 using namespace e2e;
 using namespace diag_test;
@@ -380,9 +381,7 @@ TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtimes, DiagBrokenRuntime, testing::ValuesIn(kBrokenRuntimeCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Runtimes, DiagBrokenRuntime, testing::ValuesIn(kBrokenRuntimeCases), RowName());
 
 // A runtime that fails while it is unloaded, after its query answered: the dialog unloads it only
 // when it is closed, so it shows what the answer says; the failure is a fact of its own.
@@ -451,9 +450,7 @@ TEST_P(DiagFailsOnClose, TheVerdictIsWhatTheDialogShowsAndTheUnloadIsAFactOfItsO
     EXPECT_NE(lines.find("  退出码：0\r\n"), std::string::npos) << lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtimes, DiagFailsOnClose, testing::ValuesIn(kFailsOnCloseCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Runtimes, DiagFailsOnClose, testing::ValuesIn(kFailsOnCloseCases), RowName());
 
 // An answer that names many keys: every identifier comes back from the runtime process, none
 // is cut on the way, and the verdict is the dialog's, several keys.
@@ -528,9 +525,7 @@ TEST_P(DiagManyKeys, AllComeBackAndTheVerdictIsSeveralKeys)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, DiagManyKeys, testing::ValuesIn(kManyKeysCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Answers, DiagManyKeys, testing::ValuesIn(kManyKeysCases), RowName());
 
 // The runtime process cannot be started: its program is gone from under the parent (renamed
 // while the parent was suspended, as a running program may be). Nothing is loaded, and the
@@ -699,9 +694,7 @@ TEST_P(DiagWriteErrors, ExitWith74AndSaySoOnStandardError)
     EXPECT_NE(run.StandardError().find("KeyvaneDiag：报告无法完整写出（错误 "), std::string::npos) << run.StandardError();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteErrorCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteErrorCases), RowName());
 
 // Standard output is a pipe in non-blocking mode that nobody reads: once its buffer is full a
 // write succeeds without writing anything. That is a report not written, not a reason to try
@@ -808,7 +801,7 @@ TEST_P(DiagOptions, UsageGoesToItsStreamAndNothingIsLoaded)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, DiagOptions, testing::ValuesIn(kOptionCases),
-                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 // ---------------------------------------------------------------------------------------------
 // The runtime's file: its digest held to sha256sum, its signature as the system judges it, read
@@ -849,10 +842,7 @@ struct RuntimeFileCase {
     std::uint32_t trustOnWindows;
 };
 
-void PrintTo(const RuntimeFileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(RuntimeFileCase)
 
 const RuntimeFileCase kRuntimeFileCases[] = {
     {"unsigned", L"liblthasp.dll", "liblthasp.dll", "oneKey", 0, false, nullptr, kNoSignature, kNoSignature},
@@ -929,9 +919,7 @@ TEST_P(DiagRuntimeFile, IsReportedWithSha256sumsDigestAndTheSystemsVerdictOnItsS
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DiagRuntimeFile, testing::ValuesIn(kRuntimeFileCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Files, DiagRuntimeFile, testing::ValuesIn(kRuntimeFileCases), RowName());
 
 // The system's version functions read the resource of id 1 (VS_VERSION_INFO), with none of the
 // file's code run: a version under any other id is none.

@@ -19,9 +19,9 @@ set -euo pipefail
 bin=${1:?usage: long-path.sh BIN_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
-platform=$(/usr/lib/wine/wine64 --version 2>/dev/null || echo "Wine")
+platform=$("$KEYVANE_WINE" --version 2>/dev/null || echo "Wine")
 
 rows=(
   "beside 257"

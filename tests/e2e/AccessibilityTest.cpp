@@ -6,6 +6,7 @@
 #include <oleacc.h>
 
 #include "DialogDriver.h"
+#include "RowNames.h"
 #include "res/resource.h"
 
 using namespace e2e;
@@ -107,10 +108,7 @@ struct ArrowCase {
     int to;
 };
 
-void PrintTo(const ArrowCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ArrowCase)
 
 // With the template's order Down and Right on the button reached the field, Up and Left the
 // label (a static, which cannot act); now all four reach the field, and the label none.
@@ -145,7 +143,6 @@ TEST_P(DialogArrowKeys, MoveTheFocusAsBefore)
     EXPECT_TRUE(run.Process().Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DialogArrowKeys, testing::ValuesIn(kArrowCases),
-                         [](const testing::TestParamInfo<ArrowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, DialogArrowKeys, testing::ValuesIn(kArrowCases), RowName());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "DialogChecks.h"
+#include "RowNames.h"
 #include "res/resource.h"
 #include "standin/StandInSettings.h"
 
@@ -74,10 +75,7 @@ struct MessageCase {
     Launch launch;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(MessageCase)
 
 const MessageCase kMessageCases[] = {
     {"no_key", WithKeys(L"")},
@@ -111,8 +109,7 @@ TEST_P(InformationMessage, AppearsOnceAndLeavesTheFieldEmpty)
     EXPECT_TRUE(run.Process().Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InformationMessage, testing::ValuesIn(kMessageCases),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InformationMessage, testing::ValuesIn(kMessageCases), RowName());
 
 TEST(KeyvaneDialog, RereadQueriesOncePerClickAndFollowsTheKey)
 {
@@ -240,10 +237,7 @@ struct CloseCase {
     std::function<void(KeyvaneRun&)> close;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(CloseCase)
 
 const CloseCase kCloseCases[] = {
     {"escape_on_the_button", [](KeyvaneRun& run) { PostKey(run.Control(IDC_REREAD), VK_ESCAPE); }},
@@ -309,8 +303,7 @@ TEST_P(Closing, EndsTheProcessAndUnloadsTheRuntimeOnce)
     EXPECT_EQ(run.AnswerReleaseFaults(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Closing, testing::ValuesIn(kCloseCases),
-                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, Closing, testing::ValuesIn(kCloseCases), RowName());
 
 // Run at several display resolutions by font-height-at-dpi.sh; 96 DPI by default.
 TEST(DialogFont, FieldFontHeightFollowsTheDisplayResolution)

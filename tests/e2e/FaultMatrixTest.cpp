@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DialogChecks.h"
+#include "RowNames.h"
 #include "res/resource.h"
 
 using namespace e2e;
@@ -35,10 +36,7 @@ struct FaultCase {
     int loads;             // the stand-in's "load" records expected; -1: not checked
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(FaultCase)
 
 Launch Make(Runtime runtime, std::map<std::wstring, std::wstring> settings = {}, std::optional<std::string> answer = {})
 {
@@ -136,7 +134,6 @@ TEST(LongExecutablePath, LoadsNothingAndShowsTheMessage)
     EXPECT_EQ(run.CountLog("load"), 0) << "a library was loaded: " << ::testing::PrintToString(run.RuntimeLog());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, testing::ValuesIn(kFaultCases),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, testing::ValuesIn(kFaultCases), RowName());
 
 } // namespace

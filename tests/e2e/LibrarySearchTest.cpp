@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogChecks.h"
+#include "RowNames.h"
 #include "standin/StandInHelper.h"
 
 using namespace e2e;
@@ -55,10 +56,7 @@ struct SearchCase {
     bool runtimeCodeRuns;  // the stand-in's DllMain ran (and may have refused)
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+KEYVANE_NAMED_ROW(SearchCase)
 
 const SearchCase kSearchCases[] = {
     {"helper_beside_the_runtime_under_the_install_root",
@@ -109,7 +107,6 @@ TEST_P(LibrarySearch, RunsOnlyTheRuntimesOwnCode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, LibrarySearch, testing::ValuesIn(kSearchCases),
-                         [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, LibrarySearch, testing::ValuesIn(kSearchCases), RowName());
 
 } // namespace

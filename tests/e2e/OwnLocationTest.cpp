@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DialogChecks.h"
+#include "RowNames.h"
 #include "standin/StandInHelper.h"
 
 using namespace e2e;
@@ -44,10 +45,7 @@ struct LocationCase {
     DWORD loadError = 0;        // the loader's error for a loaded runtime that then refused
 };
 
-void PrintTo(const LocationCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+KEYVANE_NAMED_ROW(LocationCase)
 
 // Libraries of the system's that KeyvaneDiag loads at run time (the runtime file's digest,
 // version and signature): copies planted beside the program under their names never load. (Wine
@@ -75,9 +73,12 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& log, 
     return lines;
 }
 
-// Which runtime and helper files the stand-in says were loaded; never a planted helper.
-void ExpectLoaded(const KeyvaneRun& run, const LocationCase& c)
+// Which runtime and helper files the stand-in says were loaded; never a planted helper. This and
+// the two runs below name their caller's line in a failure.
+#define ExpectLoaded(...) ExpectLoadedAt(__FILE__, __LINE__, __VA_ARGS__)
+void ExpectLoadedAt(const char* file, int line, const KeyvaneRun& run, const LocationCase& c)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     const std::vector<std::string> log = run.RuntimeLog();
     const std::string shown = ::testing::PrintToString(log);
     const std::vector<std::string> none;
@@ -91,16 +92,22 @@ void ExpectLoaded(const KeyvaneRun& run, const LocationCase& c)
     EXPECT_EQ(run.CountLog("helper planted ran"), 0) << shown;
 }
 
-void RunTheDialog(const LocationCase& c)
+// The dialog in the placement: it shows the number or the message, and loads what the row says.
+#define RunTheDialog(...) RunTheDialogAt(__FILE__, __LINE__, __VA_ARGS__)
+void RunTheDialogAt(const char* file, int line, const LocationCase& c)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     KeyvaneRun run(LaunchOf(c.placement, L"Keyvane.exe"), L"own");
     ASSERT_TRUE(run.Process().Started()) << "error " << run.Process().StartError();
     ExpectNumberOrMessageThenClose(run, c.number);
     ExpectLoaded(run, c);
 }
 
-void RunTheCompanion(const LocationCase& c)
+// KeyvaneDiag in the placement: its report agrees with the row, and it loads what the row says.
+#define RunTheCompanion(...) RunTheCompanionAt(__FILE__, __LINE__, __VA_ARGS__)
+void RunTheCompanionAt(const char* file, int line, const LocationCase& c)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     Launch launch = LaunchOf(c.placement, L"KeyvaneDiag.exe");
     // Where a helper is planted beside it, it is planted under the system's libraries' names too.
     for (const auto& [built, destination] : c.placement.copies) {
@@ -223,8 +230,7 @@ TEST_P(OwnLocation, CompanionReportsThePathAndLoadsOnlyTheRuntimeWhereItLies)
     RunTheCompanion(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, OwnLocation, testing::ValuesIn(kLocationCases),
-                         [](const testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Trees, OwnLocation, testing::ValuesIn(kLocationCases), RowName());
 
 // A Chinese path of fewer than 260 UTF-16 units but more than 259 GBK bytes, with the stand-in
 // in every folder above the program: a reading cut at its 259th byte would take one of those.

@@ -7,20 +7,15 @@ tests_exe=${1:?usage: centring-at-dpi.sh E2E_FRAMEWORK_TESTS_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 log_dir=$(mktemp -d)
 
-set_dpi() {
-  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  # The display resolution is read when the server starts: let it end, saving the registry.
-  /usr/lib/wine/wineserver64 -w
-}
-trap 'set_dpi 96; rm -rf "$log_dir"' EXIT
+trap 'keyvane_set_dpi 96; rm -rf "$log_dir"' EXIT
 
 failed=0
 for dpi in 96 144; do
-  set_dpi "$dpi"
+  keyvane_set_dpi "$dpi"
   if KEYVANE_EXPECTED_DPI=$dpi "$wine_run" "$tests_exe" --gtest_filter='FrameworkBehaviour.DialogOpensCentred*' >"$log_dir/$dpi.log" 2>&1; then
     echo "ok: centred at $dpi DPI"
   else

@@ -12,6 +12,6 @@ tests_exe=${3:?$usage}
 filter=${4:-AnsiCodePage.*}
 here=$(cd "$(dirname "$0")" && pwd)
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 KEYVANE_LC_ALL=$locale KEYVANE_EXPECTED_CODE_PAGE=$page exec "$here/../../scripts/wine-run.sh" "$tests_exe" --gtest_filter="$filter"

@@ -7,21 +7,16 @@ tests_exe=${1:?usage: font-height-at-dpi.sh E2E_TEST_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 
-set_dpi() {
-  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  # The display resolution is read when the server starts: let it end, saving the registry.
-  /usr/lib/wine/wineserver64 -w
-}
-trap 'set_dpi 96' EXIT
+trap 'keyvane_set_dpi 96' EXIT
 
 failed=0
 #   dpi  height: truncation of (float)(dpi / 96) * 18
 for row in "96 18" "120 22" "144 27" "192 36" "112 20" "160 29"; do
   read -r dpi height <<<"$row"
-  set_dpi "$dpi"
+  keyvane_set_dpi "$dpi"
   if KEYVANE_EXPECTED_FONT_HEIGHT=$height "$wine_run" "$tests_exe" --gtest_filter='DialogFont.*' >"${TMPDIR:-/tmp}/font-$dpi.log" 2>&1; then
     echo "ok: $dpi DPI gives a font height of $height"
   else

@@ -6,7 +6,7 @@
 set -euo pipefail
 tests_exe=${1:?usage: restart-registration.sh E2E_TEST_EXE}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 
 trace=$(mktemp)

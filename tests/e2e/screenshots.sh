@@ -12,11 +12,11 @@ out=${2:?}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 mkdir -p "$out"
 stage=$(mktemp -d)
-cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/e2e_activate_window.exe" "$stage/"
+cp "$bin/Keyvane.exe" "$bin/liblthasp.dll" "$bin/activate_dialog.exe" "$stage/"
 
 # The caption buttons are glyphs of Wine's Marlett font; without it the close box is a letter.
 if [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
@@ -24,12 +24,7 @@ if [ ! -f /usr/share/wine/fonts/marlett.ttf ]; then
   exit 1
 fi
 
-set_dpi() {
-  "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
-  # The display resolution is read when the server starts: let it end, saving the registry.
-  /usr/lib/wine/wineserver64 -w
-}
-trap 'set_dpi 96; rm -rf "$stage"' EXIT
+trap 'keyvane_set_dpi 96; rm -rf "$stage"' EXIT
 
 # Ends the program on its Wine desktop and waits for the desktop to close. taskkill has once been
 # seen to return with the program still running (under heavy load): it is asked again, and as a
@@ -44,7 +39,7 @@ end_program() { # runner
     done
   done
   echo "the program did not end when asked: ending this prefix's Wine server"
-  /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+  "$KEYVANE_WINESERVER" -k 2>/dev/null || true
   wait "$runner" 2>/dev/null || true
 }
 
@@ -64,12 +59,13 @@ shoot() { # name keys
   sleep 2 # let the dialog (and the message) open and draw
   # A program started on the same desktop activates the window there.
   local report="$stage/$name-active.txt" state
-  "$wine_run" explorer "/desktop=$desktop,$size" "$stage/e2e_activate_window.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
+  "$wine_run" explorer "/desktop=$desktop,$size" "$stage/activate_dialog.exe" "Z:${report//\//\\}" >/dev/null 2>&1 || true
   for _ in $(seq 1 50); do
     [ -s "$report" ] && break
     sleep 0.2
   done
-  state=$(tr -d "\r" <"$report" 2>/dev/null || echo "no report")
+  state=$(head -n 1 "$report" 2>/dev/null | tr -d "\r")
+  state=${state:-no report}
   if [ "$state" != active ]; then
     echo "FAILED: $name: the window could not be activated ($state)"
     end_program "$runner"
@@ -108,10 +104,10 @@ shoot() { # name keys
 }
 
 failed=0
-set_dpi 96
+keyvane_set_dpi 96
 shoot dialog-one-key 27182818 || failed=1
 shoot message-no-key "" || failed=1
-set_dpi 144
+keyvane_set_dpi 144
 shoot dialog-one-key-144dpi 27182818 || failed=1
 shoot message-no-key-144dpi "" || failed=1
 exit "$failed"

@@ -11,7 +11,7 @@ tests_exe=${2:?}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 
 root=$(mktemp -d)

@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     api.hasp_free = &Free;
 
     KeyIdList keyIds;
-    EnumerateKeyIdsWith(&api, keyIds);
+    g_pKeyRuntime = &api;
+    EnumerateKeyIds(keyIds);
+    g_pKeyRuntime = nullptr;
     if (g_frees != 1) {
         std::abort(); // the answer was not released
     }

@@ -1,11 +1,16 @@
 // The MSI under the real Windows Installer (Wine's msiexec): a silent install lays out the tree,
 // the shortcuts and the uninstall entry, and the installed programs find the runtime under the
 // install root; a newer version and a rebuild of the same version replace the installed one; an
-// older one is refused; a silent removal leaves nothing behind. Run by msi-install.sh, which
-// builds the packages and gives this program a Wine prefix of its own:
+// older one is refused; a silent removal leaves nothing behind. An administrator's own folder
+// (INSTALLROOT) is remembered: repair, upgrades that do not name it (also from the package as
+// 1.0.0 was built, which stored the folder but never read it back) keep it, a folder given again
+// wins, and the removal leaves nothing there. HKLM\Software\Keyvane says which version is
+// installed. Run by msi-install.sh, which builds the packages and gives this program a Wine
+// prefix of its own:
 //   KEYVANE_MSI_FIRST    this tree's version
 //   KEYVANE_MSI_NEXT     the next version
 //   KEYVANE_MSI_REBUILT  the next version again, with another publisher
+//   KEYVANE_MSI_FIRST_WITHOUT_SEARCH  this tree's version without the search for the folder
 // (Windows paths). Written to mean the same on Windows: where Wine differs, both are accepted.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +106,15 @@ std::wstring UninstallValue(const std::wstring& productCode, const wchar_t* name
     const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, (kUninstallKey + productCode).c_str(), name,
                                         RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
                                         nullptr, buffer, &size);
+    return status == ERROR_SUCCESS ? std::wstring(buffer) : L"<none>";
+}
+
+// A value of HKLM\Software\Keyvane, the product's own key; "<none>" when it is not there.
+std::wstring ProductValue(const wchar_t* name)
+{
+    wchar_t buffer[512] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Keyvane", name, RRF_RT_REG_SZ, nullptr, buffer, &size);
     return status == ERROR_SUCCESS ? std::wstring(buffer) : L"<none>";
 }
 
@@ -210,7 +225,8 @@ protected:
         first_ = Setting("KEYVANE_MSI_FIRST");
         next_ = Setting("KEYVANE_MSI_NEXT");
         rebuilt_ = Setting("KEYVANE_MSI_REBUILT");
-        if (first_.empty() || next_.empty() || rebuilt_.empty()) {
+        firstWithoutSearch_ = Setting("KEYVANE_MSI_FIRST_WITHOUT_SEARCH");
+        if (first_.empty() || next_.empty() || rebuilt_.empty() || firstWithoutSearch_.empty()) {
             GTEST_SKIP() << "run by msi-install.sh, which builds the packages";
         }
         ASSERT_TRUE(InstalledProducts().empty()) << "a Keyvane product is installed before the test";
@@ -261,12 +277,53 @@ protected:
     }
 
     std::wstring Installed(const std::wstring& relative) const { return installRoot_ + L"\\" + relative; }
+    static std::wstring Under(const std::wstring& root, const std::wstring& relative) { return root + L"\\" + relative; }
+
+    // The five files of the tree, under root.
+    void ExpectTreeUnder(const std::wstring& root, const std::string& what)
+    {
+        for (const wchar_t* file : {L"application\\Keyvane.exe", L"application\\KeyvaneDiag.exe", L"application\\DEPLOYMENT.txt",
+                                    L"application\\KeyvaneDiag-support.txt", L"application\\dlls\\x64\\liblthasp.dll"}) {
+            EXPECT_TRUE(FileExists(Under(root, file))) << what << ": " << Narrow(file, CP_UTF8) << " is not installed under "
+                                                       << Narrow(root, CP_UTF8);
+        }
+        EXPECT_EQ(FolderEntries(root), std::vector<std::wstring>{L"application"}) << what;
+    }
+
+    // KeyvaneDiag, started from the installed tree, finds the runtime under its install root.
+    void ExpectDiagFindsTheRuntimeUnder(const std::wstring& root, const std::wstring& version)
+    {
+        TempTree output(L"msidiag");
+        LaunchSettings diag;
+        diag.program = Under(root, L"application\\KeyvaneDiag.exe");
+        diag.arguments = L"--json";
+        diag.workingDirectory = output.Root();
+        diag.standardOutputFile = output.Path(L"report.json");
+        diag.standardErrorFile = output.Path(L"error.txt");
+        DWORD exitCode = ~0u;
+        ASSERT_TRUE(RunToEnd(diag, 60000, &exitCode));
+        EXPECT_EQ(exitCode, 0u) << "the installed KeyvaneDiag does not see one key";
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(output.Path(L"report.json"), bytes));
+        const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << bytes;
+        const auto& candidates = report["candidates"];
+        ASSERT_EQ(candidates.size(), 2u) << bytes;
+        EXPECT_EQ(candidates[0]["place"], "besideExecutable");
+        EXPECT_EQ(candidates[0]["exists"], false);
+        EXPECT_EQ(candidates[1]["place"], "underInstallRoot");
+        EXPECT_EQ(candidates[1]["tried"], true);
+        EXPECT_EQ(candidates[1]["path"], Narrow(Under(root, L"application\\dlls\\x64\\liblthasp.dll"), CP_UTF8));
+        EXPECT_EQ(report["version"], Narrow(version, CP_UTF8));
+    }
 
     // Files, folders, shortcuts, registry keys and the installer's cached copy: all gone.
-    void ExpectNothingLeft(const std::wstring& productCode)
+    void ExpectNothingLeft(const std::wstring& productCode) { ExpectNothingLeftUnder(installRoot_, productCode); }
+    void ExpectNothingLeftUnder(const std::wstring& root, const std::wstring& productCode)
     {
         EXPECT_TRUE(InstalledProducts().empty());
-        EXPECT_FALSE(FileExists(installRoot_)) << "the install root is left: " << Narrow(installRoot_, CP_UTF8);
+        EXPECT_FALSE(FileExists(root)) << "the install root is left: " << Narrow(root, CP_UTF8) << " holds "
+                                       << testing::PrintToString(FolderEntries(root));
         for (const std::wstring& menu : menuFolders_) {
             EXPECT_FALSE(FileExists(menu)) << "a Start menu folder is left: " << Narrow(menu, CP_UTF8);
         }
@@ -279,7 +336,7 @@ protected:
     static std::wstring installRoot_;
     static std::vector<std::wstring> menuFolders_;
     static std::wstring installerCache_;
-    std::wstring first_, next_, rebuilt_;
+    std::wstring first_, next_, rebuilt_, firstWithoutSearch_;
     std::vector<std::wstring> cacheBefore_;
     TempTree log_{L"msilogs"};
 };
@@ -287,18 +344,16 @@ std::wstring InstalledPackage::installRoot_;
 std::vector<std::wstring> InstalledPackage::menuFolders_;
 std::wstring InstalledPackage::installerCache_;
 
-TEST_F(InstalledPackage, SilentInstallLaysOutTheTreeAndTheProgramsFindTheRuntimeUnderTheInstallRoot)
+class DefaultFolder : public InstalledPackage {};
+
+TEST_F(DefaultFolder, SilentInstallLaysOutTheTreeAndTheProgramsFindTheRuntimeUnderTheInstallRoot)
 {
     const std::wstring product = PackageProperty(first_, L"ProductCode");
     ASSERT_EQ(product.size(), 38u) << "no ProductCode in " << Narrow(first_, CP_UTF8);
     ExpectInstallerResult(Msiexec(L"/i \"" + first_ + L"\" /qn", L"install"), 0, "install");
     ASSERT_EQ(InstalledProducts(), std::set<std::wstring>{product});
 
-    for (const wchar_t* file : {L"application\\Keyvane.exe", L"application\\KeyvaneDiag.exe", L"application\\DEPLOYMENT.txt",
-                                L"application\\KeyvaneDiag-support.txt", L"application\\dlls\\x64\\liblthasp.dll"}) {
-        EXPECT_TRUE(FileExists(Installed(file))) << Narrow(file, CP_UTF8) << " is not installed";
-    }
-    EXPECT_EQ(FolderEntries(installRoot_), std::vector<std::wstring>{L"application"});
+    ExpectTreeUnder(installRoot_, "install");
     EXPECT_FALSE(FileExists(Installed(L"application\\liblthasp.dll"))) << "a runtime lies beside the programs";
     const std::wstring version = PackageProperty(first_, L"ProductVersion");
     EXPECT_EQ(FileVersion(Installed(L"application\\KeyvaneDiag.exe")), version + L".0");
@@ -327,30 +382,10 @@ TEST_F(InstalledPackage, SilentInstallLaysOutTheTreeAndTheProgramsFindTheRuntime
     EXPECT_EQ(KeyvaneUninstallEntries(), 1);
 
     // KeyvaneDiag, started from Program Files, finds the runtime under the install root.
-    {
-        TempTree output(L"msidiag");
-        LaunchSettings diag;
-        diag.program = Installed(L"application\\KeyvaneDiag.exe");
-        diag.arguments = L"--json";
-        diag.workingDirectory = output.Root();
-        diag.standardOutputFile = output.Path(L"report.json");
-        diag.standardErrorFile = output.Path(L"error.txt");
-        DWORD exitCode = ~0u;
-        ASSERT_TRUE(RunToEnd(diag, 60000, &exitCode));
-        EXPECT_EQ(exitCode, 0u) << "the installed KeyvaneDiag does not see one key";
-        std::string bytes;
-        ASSERT_TRUE(ReadFileBytes(output.Path(L"report.json"), bytes));
-        const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
-        ASSERT_FALSE(report.is_discarded()) << bytes;
-        const auto& candidates = report["candidates"];
-        ASSERT_EQ(candidates.size(), 2u) << bytes;
-        EXPECT_EQ(candidates[0]["place"], "besideExecutable");
-        EXPECT_EQ(candidates[0]["exists"], false);
-        EXPECT_EQ(candidates[1]["place"], "underInstallRoot");
-        EXPECT_EQ(candidates[1]["tried"], true);
-        EXPECT_EQ(candidates[1]["path"], Narrow(Installed(L"application\\dlls\\x64\\liblthasp.dll"), CP_UTF8));
-        EXPECT_EQ(report["version"], Narrow(version, CP_UTF8));
-    }
+    ExpectDiagFindsTheRuntimeUnder(installRoot_, version);
+    // Deployment tools' detection rules read the version and the folder here.
+    EXPECT_EQ(ProductValue(L"Version"), version);
+    EXPECT_EQ(ProductValue(L"InstallRoot"), installRoot_ + L"\\");
 
     // The dialog, started from Program Files, shows the stand-in's key.
     {
@@ -376,7 +411,7 @@ TEST_F(InstalledPackage, SilentInstallLaysOutTheTreeAndTheProgramsFindTheRuntime
     ExpectNothingLeft(product);
 }
 
-TEST_F(InstalledPackage, NewerVersionAndSameVersionRebuiltReplaceTheInstalledOneAndAnOlderIsRefused)
+TEST_F(DefaultFolder, NewerVersionAndSameVersionRebuiltReplaceTheInstalledOneAndAnOlderIsRefused)
 {
     const std::wstring firstCode = PackageProperty(first_, L"ProductCode");
     const std::wstring nextCode = PackageProperty(next_, L"ProductCode");
@@ -392,6 +427,7 @@ TEST_F(InstalledPackage, NewerVersionAndSameVersionRebuiltReplaceTheInstalledOne
     EXPECT_EQ(KeyvaneUninstallEntries(), 1);
     EXPECT_EQ(UninstallValue(nextCode, L"DisplayVersion"), nextVersion);
     EXPECT_EQ(FileVersion(Installed(L"application\\KeyvaneDiag.exe")), nextVersion + L".0") << "the older version's program is left";
+    EXPECT_EQ(ProductValue(L"Version"), nextVersion);
 
     ExpectInstallerResult(Msiexec(L"/i \"" + rebuilt_ + L"\" /qn", L"rebuilt"), 0, "the same version rebuilt");
     EXPECT_EQ(InstalledProducts(), std::set<std::wstring>{rebuiltCode}) << "the rebuild installed beside the first build";
@@ -411,6 +447,101 @@ TEST_F(InstalledPackage, NewerVersionAndSameVersionRebuiltReplaceTheInstalledOne
     ExpectInstallerResult(Msiexec(L"/x " + rebuiltCode + L" /qn", L"remove"), 0, "remove");
     ExpectNothingLeft(rebuiltCode);
     ExpectNothingLeft(firstCode);
+}
+
+// An administrator's own folder, two levels below a drive, as deployment tools give it.
+class AdministratorsFolder : public InstalledPackage {
+protected:
+    void SetUp() override
+    {
+        InstalledPackage::SetUp();
+        const std::wstring drive = KnownFolder(FOLDERID_Windows).substr(0, 2);
+        apps_ = drive + L"\\Apps";
+        chosen_ = apps_ + L"\\KV";
+        other_ = apps_ + L"\\Other";
+    }
+
+    void TearDown() override
+    {
+        InstalledPackage::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(apps_), ignored);
+    }
+
+    // Without quotes: the folders hold no spaces, and a quoted value ending in \ reads differently
+    // to different command-line parsers.
+    static std::wstring Property(const std::wstring& folder) { return L" INSTALLROOT=" + folder + L"\\"; }
+
+    // The product is in folder (the registry says so too), at version, and nothing in Program Files.
+    void ExpectInstalledIn(const std::wstring& folder, const std::wstring& version, const std::string& what)
+    {
+        ExpectTreeUnder(folder, what);
+        EXPECT_EQ(FileVersion(Under(folder, L"application\\KeyvaneDiag.exe")), version + L".0") << what;
+        EXPECT_FALSE(FileExists(installRoot_)) << what << ": files went to " << Narrow(installRoot_, CP_UTF8) << ": "
+                                               << testing::PrintToString(FolderEntries(installRoot_));
+        EXPECT_EQ(ProductValue(L"InstallRoot"), folder + L"\\") << what;
+        EXPECT_EQ(ProductValue(L"Version"), version) << what;
+        EXPECT_EQ(KeyvaneUninstallEntries(), 1) << what;
+    }
+
+    std::wstring apps_, chosen_, other_;
+};
+
+TEST_F(AdministratorsFolder, IsKeptByRepairAndUpgradesThatDoNotNameItAndLeftEmptyByTheRemoval)
+{
+    const std::wstring firstCode = PackageProperty(first_, L"ProductCode");
+    const std::wstring rebuiltCode = PackageProperty(rebuilt_, L"ProductCode");
+    const std::wstring version = PackageProperty(first_, L"ProductVersion");
+    const std::wstring nextVersion = PackageProperty(next_, L"ProductVersion");
+
+    ExpectInstallerResult(Msiexec(L"/i \"" + first_ + L"\" /qn" + Property(chosen_), L"install"), 0, "install into the folder");
+    ExpectInstalledIn(chosen_, version, "install");
+    ExpectDiagFindsTheRuntimeUnder(chosen_, version);
+
+    // A repair puts a missing file back where the folder was remembered. (The REINSTALL form
+    // of a repair: Wine's msiexec /fa ends with 1 without repairing.)
+    DeleteFileW(Under(chosen_, L"application\\KeyvaneDiag.exe").c_str());
+    ExpectInstallerResult(Msiexec(L"/i " + firstCode + L" REINSTALL=ALL REINSTALLMODE=omus /qn", L"repair"), 0, "repair");
+    ExpectInstalledIn(chosen_, version, "repair");
+
+    ExpectInstallerResult(Msiexec(L"/i \"" + next_ + L"\" /qn", L"next"), 0, "upgrade without naming the folder");
+    EXPECT_EQ(InstalledProducts(), std::set<std::wstring>{PackageProperty(next_, L"ProductCode")});
+    ExpectInstalledIn(chosen_, nextVersion, "upgrade");
+    ExpectInstallerResult(Msiexec(L"/i \"" + rebuilt_ + L"\" /qn", L"rebuilt"), 0, "the same version rebuilt");
+    EXPECT_EQ(InstalledProducts(), std::set<std::wstring>{rebuiltCode});
+    ExpectInstalledIn(chosen_, nextVersion, "rebuilt");
+
+    ExpectInstallerResult(Msiexec(L"/x " + rebuiltCode + L" /qn", L"remove"), 0, "remove");
+    ExpectNothingLeftUnder(chosen_, rebuiltCode);
+    ExpectNothingLeftUnder(installRoot_, rebuiltCode);
+}
+
+TEST_F(AdministratorsFolder, GivenAgainWinsOverTheRememberedOne)
+{
+    const std::wstring nextCode = PackageProperty(next_, L"ProductCode");
+    const std::wstring nextVersion = PackageProperty(next_, L"ProductVersion");
+    ExpectInstallerResult(Msiexec(L"/i \"" + first_ + L"\" /qn" + Property(chosen_), L"install"), 0, "install into the folder");
+    ExpectInstallerResult(Msiexec(L"/i \"" + next_ + L"\" /qn" + Property(other_), L"next"), 0, "upgrade into another folder");
+    ExpectInstalledIn(other_, nextVersion, "upgrade into another folder");
+    EXPECT_FALSE(FileExists(chosen_)) << "the first folder is left: " << testing::PrintToString(FolderEntries(chosen_));
+    ExpectInstallerResult(Msiexec(L"/x " + nextCode + L" /qn", L"remove"), 0, "remove");
+    ExpectNothingLeftUnder(other_, nextCode);
+}
+
+TEST_F(AdministratorsFolder, UpgradeFromThePackageThatDidNotReadItBackKeepsIt)
+{
+    const std::wstring nextCode = PackageProperty(next_, L"ProductCode");
+    const std::wstring nextVersion = PackageProperty(next_, L"ProductVersion");
+    ExpectInstallerResult(Msiexec(L"/i \"" + firstWithoutSearch_ + L"\" /qn" + Property(chosen_), L"install"), 0,
+                          "install the package without the search into the folder");
+    ExpectTreeUnder(chosen_, "install without the search");
+    EXPECT_EQ(ProductValue(L"InstallRoot"), chosen_ + L"\\");
+    ExpectInstallerResult(Msiexec(L"/i \"" + next_ + L"\" /qn", L"next"), 0, "upgrade without naming the folder");
+    EXPECT_EQ(InstalledProducts(), std::set<std::wstring>{nextCode});
+    ExpectInstalledIn(chosen_, nextVersion, "upgrade from the package without the search");
+    ExpectInstallerResult(Msiexec(L"/x " + nextCode + L" /qn", L"remove"), 0, "remove");
+    ExpectNothingLeftUnder(chosen_, nextCode);
+    ExpectNothingLeftUnder(installRoot_, nextCode);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-# What the release tests share (sourced): a copy of the source tree, and what a release engineer
-# brings to a signed release, made up for the tests: a signing identity with its chain, a vendor
-# code other than the demo code, and a 64-bit DLL in the place of the vendor's key runtime (a
-# signed package never holds the stand-in).
+# What a release engineer brings to a release, made up for the tests (sourced): a vendor code
+# other than the demo code, and a 64-bit DLL in the place of the vendor's key runtime (a signed
+# package never holds the stand-in). release-trees.sh makes them once for all the trees, with the
+# signing identity of tests/support/test-pki.sh and the token of tests/support/test-token.sh.
 
 # A vendor code that is not the demo code: 738 bytes are 984 Base64 characters, with a comment
 # and line breaks.
@@ -18,52 +18,36 @@ for at in range(0, 984, 76):
 PY
 }
 
-# A 64-bit DLL named as the vendor's runtime is: it only has to be one for the packages.
+# A 64-bit DLL named as the vendor's runtime is: it only has to be one for the packages. Like a
+# vendor's runtime it carries a version resource in US English (0x409), which the MSI's File
+# table must take over as it is; the same source gives the same bytes.
 write_runtime_dll() { # file
-  local source
-  source=$(mktemp --suffix=.c)
-  printf 'int keyvane_release_test_runtime(void) { return 0; }\n' >"$source"
-  x86_64-w64-mingw32-gcc-posix -shared -o "$1" "$source"
-  rm -f "$source"
-}
-
-signing_certificate() { # name subject issuer(name, or "self") extensions
-  local name=$1 subject=$2 issuer=$3 extensions=$4
-  printf '%b' "$extensions" >"$name.ext"
-  openssl req -new -newkey rsa:3072 -nodes -keyout "$name.key" -out "$name.csr" -subj "$subject" 2>/dev/null
-  if [ "$issuer" = self ]; then
-    openssl x509 -req -in "$name.csr" -signkey "$name.key" -days 2 -extfile "$name.ext" -out "$name.pem" 2>/dev/null
-  else
-    openssl x509 -req -in "$name.csr" -CA "$issuer.pem" -CAkey "$issuer.key" -set_serial "0x$(openssl rand -hex 8)" \
-      -days 2 -extfile "$name.ext" -out "$name.pem" 2>/dev/null
-  fi
-}
-
-# In the current folder, as a release is signed: a throwaway root, an intermediate and a
-# 3072-bit leaf (root.pem, intermediate.pem; certificate.pem, the leaf with its chain; key.pem
-# and encrypted-key.pem with password.txt; identity.p12, all in one), and a time-stamping
-# authority's certificate and key (tsa.pem, tsa.key).
-write_signing_chain() {
-  signing_certificate root "/CN=Keyvane test root" self 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n'
-  signing_certificate intermediate "/CN=Keyvane test intermediate" root \
-    'basicConstraints=critical,CA:TRUE,pathlen:0\nkeyUsage=critical,keyCertSign,cRLSign\n'
-  signing_certificate leaf "/CN=Keyvane test signer" intermediate \
-    'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n'
-  signing_certificate tsa "/CN=Keyvane test time-stamping" root \
-    'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n'
-  openssl verify -CAfile root.pem -untrusted intermediate.pem leaf.pem >/dev/null || { echo "FAILED: the throwaway chain does not verify"; return 1; }
-  [ "$(openssl x509 -in leaf.pem -noout -text | grep -c 'Public-Key: (3072 bit)')" -eq 1 ] || { echo "FAILED: the leaf's key is not 3072 bits"; return 1; }
-  cat leaf.pem intermediate.pem root.pem >certificate.pem
-  cat intermediate.pem root.pem >chain.pem
-  cp leaf.key key.pem
-  echo "throwaway password" >password.txt
-  openssl pkey -in key.pem -aes256 -passout file:password.txt -out encrypted-key.pem
-  openssl pkcs12 -export -inkey key.pem -in leaf.pem -certfile chain.pem -passout file:password.txt -out identity.p12
-}
-
-# A copy of the checkout as a clone would hold it, with the changes not yet committed (and
-# nothing that git ignores, such as the build trees).
-copy_source_tree() { # source destination
-  mkdir -p "$2"
-  (cd "$1" && git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --ignore-failed-read) | tar -xf - -C "$2"
+  local work
+  work=$(mktemp -d)
+  printf 'int keyvane_release_test_runtime(void) { return 0; }\n' >"$work/runtime.c"
+  cat >"$work/version.rc" <<'RC'
+#include <winver.h>
+1 VERSIONINFO
+FILEVERSION 9, 2, 0, 17
+PRODUCTVERSION 9, 2, 0, 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_DLL
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "FileDescription", "Key runtime for the release tests\0"
+      VALUE "FileVersion", "9.2.0.17\0"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+RC
+  x86_64-w64-mingw32-windres "$work/version.rc" -O coff -o "$work/version.o"
+  x86_64-w64-mingw32-gcc-posix -shared -Wl,--no-insert-timestamp -o "$1" "$work/runtime.c" "$work/version.o"
+  rm -rf "$work"
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A crash from the field can be read: each release program names its symbols file beside it
 # (.gnu_debuglink, with that file's CRC), holds no symbols itself, and the symbols file maps the
-# program's code to its source lines. A Debug build keeps its symbols in the program.
-# usage: symbols.sh SOURCE_DIR BIN_DIR
+# program's code to its source lines, named relative to the checkout, so that addr2line, and gdb
+# with "directory <checkout>", find them. A Debug build keeps its symbols in the program.
+# usage: symbols.sh SOURCE_DIR BIN_DIR TREES_DIR
 set -euo pipefail
 source_dir=$(cd "${1:?usage: symbols.sh SOURCE_DIR BIN_DIR}" && pwd)
 bin=$(cd "${2:?}" && pwd)
@@ -34,14 +35,22 @@ PY
   [ -n "$address" ] || fail "$program.exe.debug has no symbol $function"
   where=$(tool addr2line -e "$symbols" "0x$address")
   [[ $where =~ (^|/)$source:[0-9]+$ ]] || fail "$program: $function maps to '$where', not to a line of $source"
-  echo "ok: $program.exe names $program.exe.debug, which maps $function to $where"
+  # Named relative to the checkout, whatever the build folder: the file is there from the checkout.
+  file=${where%:*}
+  [[ $file != /* ]] || fail "$program: $function maps to the absolute path $file"
+  [ -f "$source_dir/$file" ] || fail "$program: $function maps to $file, which is not in the checkout $source_dir"
+  echo "ok: $program.exe names $program.exe.debug, which maps $function to $where in the checkout"
 done
 
-# A Debug build keeps its symbols in the program and names no other file.
-cmake -S "$source_dir" -B "$work/debug" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Debug -DKEYVANE_BUILD_TESTS=OFF >"$work/configure.log" || { cat "$work/configure.log"; fail "configuring Debug"; }
-cmake --build "$work/debug" --target Keyvane >"$work/build.log" || { cat "$work/build.log"; fail "building Debug"; }
-has_section "$work/debug/bin/Keyvane.exe" .debug_info || fail "the Debug build's Keyvane.exe has no debugging information"
-! has_section "$work/debug/bin/Keyvane.exe" .gnu_debuglink || fail "the Debug build's Keyvane.exe names a symbols file"
-[ ! -e "$work/debug/bin/Keyvane.exe.debug" ] || fail "the Debug build wrote a symbols file"
+# A Debug build keeps its symbols in the program and names no other file. Its tree is kept
+# between runs (in TREES_DIR), so only what changed is built again.
+debug=${3:?usage: symbols.sh SOURCE_DIR BIN_DIR TREES_DIR}/debug
+if [ ! -f "$debug/CMakeCache.txt" ]; then
+  cmake -S "$source_dir" -B "$debug" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Debug -DKEYVANE_BUILD_TESTS=OFF >"$work/configure.log" || { cat "$work/configure.log"; fail "configuring Debug"; }
+fi
+cmake --build "$debug" --target Keyvane >"$work/build.log" || { cat "$work/build.log"; fail "building Debug"; }
+has_section "$debug/bin/Keyvane.exe" .debug_info || fail "the Debug build's Keyvane.exe has no debugging information"
+! has_section "$debug/bin/Keyvane.exe" .gnu_debuglink || fail "the Debug build's Keyvane.exe names a symbols file"
+[ ! -e "$debug/bin/Keyvane.exe.debug" ] || fail "the Debug build wrote a symbols file"
 echo "ok: the Debug build's Keyvane.exe keeps its symbols"

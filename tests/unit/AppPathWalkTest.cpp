@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RowNames.h"
 #include "runtime/AppPathWalk.h"
 
 namespace {
@@ -11,10 +12,7 @@ struct WalkCase {
     std::u16string_view exeDir;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+KEYVANE_NAMED_ROW(WalkCase)
 
 using namespace std::literals;
 
@@ -91,8 +89,7 @@ TEST_P(AppPathWalk, GivesInstallRootAndExeDir)
     EXPECT_EQ(AppPathFromModulePath(ExeDir, c.modulePath), c.exeDir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, AppPathWalk, testing::ValuesIn(kWalkCases),
-                         [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, AppPathWalk, testing::ValuesIn(kWalkCases), RowName());
 
 TEST(AppPathWalkKinds, EveryKindButExeDirSelectsTheInstallRoot)
 {
@@ -120,10 +117,7 @@ struct QualifiedCase {
     bool fullyQualified;
 };
 
-void PrintTo(const QualifiedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+KEYVANE_NAMED_ROW(QualifiedCase)
 
 const QualifiedCase kQualifiedCases[] = {
     {"drive_letter_colon_backslash", uR"(C:\Keyvane\Keyvane.exe)", true},
@@ -184,7 +178,6 @@ TEST_P(FullyQualifiedPath, OnlyDriveAndUncPathsQualify)
     EXPECT_EQ(IsFullyQualifiedPath(GetParam().path), GetParam().fullyQualified);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FullyQualifiedPath, testing::ValuesIn(kQualifiedCases),
-                         [](const testing::TestParamInfo<QualifiedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, FullyQualifiedPath, testing::ValuesIn(kQualifiedCases), RowName());
 
 } // namespace

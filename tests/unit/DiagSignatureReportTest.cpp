@@ -10,6 +10,7 @@
 #endif
 
 #include "DiagFactsOf.h"
+#include "RowNames.h"
 #include "diag/report/HexText.h"
 #include "diag/report/JsonReport.h"
 #include "diag/report/ReasonSentence.h"
@@ -81,10 +82,7 @@ struct SignatureCase {
     Json json;                      // runtimeFile.signature
 };
 
-void PrintTo(const SignatureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(SignatureCase)
 
 const std::string kFileLines[] = {"  运行库文件：4096 字节，SHA-256 " + std::string(64, 'c'), "     架构：x64，没有版本信息"};
 
@@ -197,7 +195,7 @@ TEST_P(SignatureReports, SayWhoSignedWhenAndWhetherTheFileIsStillWhatWasSigned)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SignatureReports, testing::ValuesIn(kSignatureCases),
-                         [](const testing::TestParamInfo<SignatureCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(TrustResultName, NamesTheResultsOfAuthenticodeAsWinerrorSpellsThem)
 {
@@ -374,10 +372,7 @@ struct OwnPathCase {
     bool tooLong;
 };
 
-void PrintTo(const OwnPathCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(OwnPathCase)
 
 const OwnPathCase kOwnPathCases[] = {
     {"259_units_start", 259, false},
@@ -422,6 +417,6 @@ TEST_P(OwnPaths, TooLongToStartTheRuntimeProcessAreSaidInPlainWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, OwnPaths, testing::ValuesIn(kOwnPathCases),
-                         [](const testing::TestParamInfo<OwnPathCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 } // namespace

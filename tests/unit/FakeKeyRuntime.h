@@ -7,6 +7,20 @@
 
 #include "runtime/KeyRuntimeApi.h"
 
+// Entry points put where the enumeration calls through (g_pKeyRuntime) for the life of the object,
+// as LoadKeyRuntime binds the runtime's; null there again afterwards. Without a table: null.
+class BoundKeyRuntime {
+public:
+    explicit BoundKeyRuntime(const KeyRuntimeApi& api) : api_(api) { g_pKeyRuntime = &api_; }
+    BoundKeyRuntime() { g_pKeyRuntime = nullptr; }
+    ~BoundKeyRuntime() { g_pKeyRuntime = nullptr; }
+    BoundKeyRuntime(const BoundKeyRuntime&) = delete;
+    BoundKeyRuntime& operator=(const BoundKeyRuntime&) = delete;
+
+private:
+    KeyRuntimeApi api_ = {};
+};
+
 struct FakeKeyRuntime {
     // The next answer; nullopt leaves the answer pointer null.
     static std::optional<std::string> answer;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "RowNames.h"
 #include "text/GbkText.h"
 
 namespace {
@@ -13,10 +14,7 @@ struct GbkCase {
     std::string utf8; // empty: not GBK, so no text at all
 };
 
-void PrintTo(const GbkCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(GbkCase)
 
 const GbkCase kGbkCases[] = {
     {"empty", "", ""},
@@ -37,7 +35,6 @@ TEST_P(GbkTextTable, ReadsAsUtf8)
     EXPECT_EQ(Utf8FromGbk(GetParam().gbk), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, GbkTextTable, testing::ValuesIn(kGbkCases),
-                         [](const testing::TestParamInfo<GbkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, GbkTextTable, testing::ValuesIn(kGbkCases), RowName());
 
 } // namespace

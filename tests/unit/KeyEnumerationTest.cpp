@@ -5,6 +5,7 @@
 
 #include "ExactHeapText.h"
 #include "FakeKeyRuntime.h"
+#include "RowNames.h"
 #include "keyid/KeyEnumeration.h"
 #include "keyid/KeyQuery.h"
 #include "keyid/VendorCode.h"
@@ -29,10 +30,7 @@ struct AnswerCase {
     KeyIdList keyIds;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(AnswerCase)
 
 const AnswerCase kAnswerCases[] = {
     {"null_answer", std::nullopt, {}},
@@ -83,10 +81,10 @@ TEST_P(EnumerateKeyIdsTable, AppendsTheNamedKeysAndFreesTheAnswerOnce)
 {
     const AnswerCase& c = GetParam();
     FakeKeyRuntime::Reset(c.answer);
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    const BoundKeyRuntime bound(FakeKeyRuntime::Api());
 
     KeyIdList keyIds;
-    EnumerateKeyIdsWith(&api, keyIds);
+    EnumerateKeyIds(keyIds);
 
     EXPECT_EQ(keyIds, c.keyIds);
     EXPECT_EQ(FakeKeyRuntime::queries, 1);
@@ -110,15 +108,14 @@ TEST_P(EnumerateKeyIdsTable, ReadsNothingOutsideTheAnswerText)
     EXPECT_EQ(keyIds, c.keyIds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, EnumerateKeyIdsTable, testing::ValuesIn(kAnswerCases),
-                         [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, EnumerateKeyIdsTable, testing::ValuesIn(kAnswerCases), RowName());
 
 TEST(EnumerateKeyIds, PassesTheQueryTextsAndTheVendorCodeUnchanged)
 {
     FakeKeyRuntime::Reset(Answer(""));
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    const BoundKeyRuntime bound(FakeKeyRuntime::Api());
     KeyIdList keyIds;
-    EnumerateKeyIdsWith(&api, keyIds);
+    EnumerateKeyIds(keyIds);
 
     EXPECT_EQ(FakeKeyRuntime::lastScope, R"(<?xml version="1.0" encoding="UTF-8"?><haspscope/>)");
     EXPECT_EQ(FakeKeyRuntime::lastScope.size(), 50u);
@@ -147,9 +144,9 @@ TEST(EnumerateKeyIds, LongAnswerIsCutInOnePass)
 TEST(EnumerateKeyIds, AppendsToWhatTheListAlreadyHolds)
 {
     FakeKeyRuntime::Reset(Answer(Key("2")));
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    const BoundKeyRuntime bound(FakeKeyRuntime::Api());
     KeyIdList keyIds = {1};
-    EnumerateKeyIdsWith(&api, keyIds);
+    EnumerateKeyIds(keyIds);
     EXPECT_EQ(keyIds, (KeyIdList{1, 2}));
     FakeKeyRuntime::Reset(std::nullopt);
 }
@@ -170,15 +167,17 @@ TEST(EnumerateKeyIds, NeverCallsThroughMissingEntries)
         if (!binding.withFree) {
             api.hasp_free = nullptr;
         }
+        const BoundKeyRuntime bound(api);
         KeyIdList keyIds;
-        EnumerateKeyIdsWith(&api, keyIds);
+        EnumerateKeyIds(keyIds);
         EXPECT_TRUE(keyIds.empty()) << binding.name;
         EXPECT_EQ(FakeKeyRuntime::queries, 0) << binding.name << ": an answer it could not release was asked for";
         EXPECT_EQ(FakeKeyRuntime::frees, 0) << binding.name;
     }
 
+    const BoundKeyRuntime none;
     KeyIdList keyIds;
-    EnumerateKeyIdsWith(nullptr, keyIds);
+    EnumerateKeyIds(keyIds);
     EXPECT_TRUE(keyIds.empty());
     FakeKeyRuntime::Reset(std::nullopt);
 }
@@ -187,9 +186,9 @@ TEST(EnumerateKeyIds, IgnoresTheStatusOfTheQuery)
 {
     FakeKeyRuntime::Reset(Answer(Key("55")));
     FakeKeyRuntime::status = 7;
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
+    const BoundKeyRuntime bound(FakeKeyRuntime::Api());
     KeyIdList keyIds;
-    EnumerateKeyIdsWith(&api, keyIds);
+    EnumerateKeyIds(keyIds);
     EXPECT_EQ(keyIds, KeyIdList{55});
     EXPECT_EQ(FakeKeyRuntime::frees, 1);
     FakeKeyRuntime::Reset(std::nullopt);

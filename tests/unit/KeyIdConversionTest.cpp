@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExactHeapText.h"
+#include "RowNames.h"
 #include "keyid/KeyIdConversion.h"
 
 namespace {
@@ -11,10 +12,7 @@ struct ConversionCase {
     std::uint32_t value;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ConversionCase)
 
 const ConversionCase kConversionCases[] = {
     {"decimal", "777", 777},
@@ -79,8 +77,7 @@ TEST_P(ReadKeyIdTable, ReadsLikeA32BitStrtoulWithBaseZero)
     EXPECT_EQ(ReadKeyId(text.View()), GetParam().value) << "text: \"" << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ReadKeyIdTable, testing::ValuesIn(kConversionCases),
-                         [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ReadKeyIdTable, testing::ValuesIn(kConversionCases), RowName());
 
 TEST(UIntToText, WritesPlainDecimalDigits)
 {

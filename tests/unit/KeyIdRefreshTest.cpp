@@ -5,7 +5,11 @@
 #include <variant>
 
 #include "FakeKeyRuntime.h"
+#include "RowNames.h"
 #include "keyid/KeyIdRefresh.h"
+#ifdef _WIN32
+#include "app/KeyIdDigits.h"
+#endif
 #include "text/GbkText.h"
 
 namespace {
@@ -32,10 +36,23 @@ public:
     }
 };
 
-void EnumerateThroughFake(KeyIdList& keyIds)
+#ifdef _WIN32
+// Under Windows, the digits are widened as the dialog widens them.
+const DigitsWidener kWiden = &WidenKeyIdDigits;
+#else
+// ASCII digits to UTF-16 byte by byte: what any code page's conversion gives for digits.
+std::wstring WidenDigits(const std::string& digits)
 {
-    const KeyRuntimeApi api = FakeKeyRuntime::Api();
-    EnumerateKeyIdsWith(&api, keyIds);
+    return std::wstring(digits.begin(), digits.end());
+}
+const DigitsWidener kWiden = &WidenDigits;
+#endif
+
+// One refresh with the fake's entry points bound, as the dialog's are.
+void RefreshThroughFake(KeyIdView& view)
+{
+    const BoundKeyRuntime bound(FakeKeyRuntime::Api());
+    RefreshKeyInfoOn(view, kWiden);
 }
 
 std::string Keys(std::initializer_list<const char*> ids)
@@ -53,10 +70,7 @@ struct RefreshCase {
     const wchar_t* shown; // nullptr: the information message instead
 };
 
-void PrintTo(const RefreshCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(RefreshCase)
 
 const RefreshCase kRefreshCases[] = {
     {"one_key", Keys({"777"}), L"777"},
@@ -81,7 +95,7 @@ TEST_P(RefreshKeyInfoTable, EmptiesTheFieldThenShowsOneKeyOrTheMessage)
     FakeKeyRuntime::Reset(c.answer);
     RecordingView view;
 
-    RefreshKeyInfoOn(view, &EnumerateThroughFake);
+    RefreshThroughFake(view);
 
     ASSERT_EQ(view.events.size(), 2u);
     const auto* emptied = std::get_if<FieldText>(&view.events[0]);
@@ -103,13 +117,13 @@ TEST_P(RefreshKeyInfoTable, EmptiesTheFieldThenShowsOneKeyOrTheMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RefreshKeyInfoTable, testing::ValuesIn(kRefreshCases),
-                         [](const testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, RefreshKeyInfoTable, testing::ValuesIn(kRefreshCases), RowName());
 
 TEST(RefreshKeyInfo, WithoutARuntimeShowsTheMessage)
 {
     RecordingView view;
-    RefreshKeyInfoOn(view, [](KeyIdList& keyIds) { EnumerateKeyIdsWith(nullptr, keyIds); });
+    const BoundKeyRuntime none;
+    RefreshKeyInfoOn(view, kWiden);
     ASSERT_EQ(view.events.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<Message>(view.events[1]));
 }
@@ -119,7 +133,7 @@ TEST(RefreshKeyInfo, EachRefreshStartsAfresh)
     RecordingView view;
     for (const auto& answer : {Keys({"5"}), Keys({}), Keys({"5"})}) {
         FakeKeyRuntime::Reset(answer);
-        RefreshKeyInfoOn(view, &EnumerateThroughFake);
+        RefreshThroughFake(view);
     }
     ASSERT_EQ(view.events.size(), 6u);
     EXPECT_EQ(std::get<FieldText>(view.events[1]).text, L"5");

@@ -1,6 +1,7 @@
 // The one decision both programs make: a number only for exactly one identifier.
 #include <gtest/gtest.h>
 
+#include "RowNames.h"
 #include "keyid/KeyIdVerdict.h"
 
 namespace {
@@ -11,10 +12,7 @@ struct VerdictCase {
     KeyIdVerdict verdict;
 };
 
-void PrintTo(const VerdictCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(VerdictCase)
 
 const VerdictCase kVerdictCases[] = {
     {"no_identifier", {}, KeyIdVerdict::NoKey},
@@ -32,7 +30,6 @@ TEST_P(DecideWhatToShowTable, ShowsANumberForExactlyOneIdentifier)
     EXPECT_EQ(DecideWhatToShow(GetParam().keyIds), GetParam().verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, DecideWhatToShowTable, testing::ValuesIn(kVerdictCases),
-                         [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, DecideWhatToShowTable, testing::ValuesIn(kVerdictCases), RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeKeyRuntime.h"
+#include "RowNames.h"
 #include "keyid/KeyEnumeration.h"
 
 namespace {
@@ -28,10 +29,7 @@ struct OutcomeCase {
     KeyIdList keyIds;
 };
 
-void PrintTo(const OutcomeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(OutcomeCase)
 
 const OutcomeCase kOutcomeCases[] = {
     {"null_answer", std::nullopt, 0, false, 0, 0, {}},
@@ -63,7 +61,7 @@ TEST_P(QueryOutcomeTable, ReportsStatusAnswerPiecesAndIdentifiersAndFreesOnce)
     FakeKeyRuntime::status = c.status;
     const KeyRuntimeApi api = FakeKeyRuntime::Api();
 
-    const KeyQueryOutcome outcome = QueryKeyIdsWith(&api);
+    const KeyQueryOutcome outcome = QueryKeyIds(&api);
 
     EXPECT_TRUE(outcome.asked);
     EXPECT_EQ(outcome.status, c.status);
@@ -79,15 +77,15 @@ TEST_P(QueryOutcomeTable, ReportsStatusAnswerPiecesAndIdentifiersAndFreesOnce)
 
     // The dialog's enumeration is this query: the same identifiers, appended.
     FakeKeyRuntime::Reset(c.answer);
+    const BoundKeyRuntime bound(api);
     KeyIdList appended = {42};
-    EnumerateKeyIdsWith(&api, appended);
+    EnumerateKeyIds(appended);
     KeyIdList expected = {42};
     expected.insert(expected.end(), c.keyIds.begin(), c.keyIds.end());
     EXPECT_EQ(appended, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, QueryOutcomeTable, testing::ValuesIn(kOutcomeCases),
-                         [](const testing::TestParamInfo<OutcomeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, QueryOutcomeTable, testing::ValuesIn(kOutcomeCases), RowName());
 
 struct MissingEntryCase {
     const char* name;
@@ -96,10 +94,7 @@ struct MissingEntryCase {
     bool free;
 };
 
-void PrintTo(const MissingEntryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(MissingEntryCase)
 
 const MissingEntryCase kMissingEntryCases[] = {
     {"no_runtime", false, false, false},
@@ -126,7 +121,7 @@ TEST_P(QueryOutcomeWithoutEntries, ReportsThatNothingWasAsked)
         api.hasp_free = nullptr;
     }
 
-    const KeyQueryOutcome outcome = QueryKeyIdsWith(c.runtime ? &api : nullptr);
+    const KeyQueryOutcome outcome = QueryKeyIds(c.runtime ? &api : nullptr);
 
     EXPECT_FALSE(outcome.asked);
     EXPECT_EQ(outcome.status, 0u);
@@ -138,7 +133,6 @@ TEST_P(QueryOutcomeWithoutEntries, ReportsThatNothingWasAsked)
     EXPECT_EQ(FakeKeyRuntime::frees, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bindings, QueryOutcomeWithoutEntries, testing::ValuesIn(kMissingEntryCases),
-                         [](const testing::TestParamInfo<MissingEntryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bindings, QueryOutcomeWithoutEntries, testing::ValuesIn(kMissingEntryCases), RowName());
 
 } // namespace

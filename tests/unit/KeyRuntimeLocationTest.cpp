@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "RowNames.h"
 #include "runtime/KeyRuntimeLocation.h"
 
 namespace {
@@ -65,10 +66,7 @@ struct LocationCase {
     bool underRootTooLong = false;
 };
 
-void PrintTo(const LocationCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(LocationCase)
 
 FakeSystem Tree(std::u16string exe, std::set<std::u16string> entries)
 {
@@ -163,7 +161,7 @@ TEST_P(KeyRuntimeLocations, AsTheDialogLooks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, KeyRuntimeLocations, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<LocationCase>& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST(KeyRuntimeDirectory, IsTheDirectoryOrTheInstallRootOfAReadableFullName)
 {

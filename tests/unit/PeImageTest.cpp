@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "RowNames.h"
 #include "pe/PeImage.h"
 
 extern const char kPeImagesJson[];
@@ -21,10 +22,7 @@ struct ImageRow {
     Json facts;
 };
 
-void PrintTo(const ImageRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
+KEYVANE_NAMED_ROW(ImageRow)
 
 std::string BytesOf(const Json& image)
 {
@@ -145,7 +143,7 @@ TEST_P(PeImages, GiveTheSameMachineReadPieceByPiece)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PeImages, testing::ValuesIn(Rows()),
-                         [](const testing::TestParamInfo<ImageRow>& info) { return info.param.name; });
+                         RowName());
 
 // The NT headers may lie far behind the first piece, or overlap the DOS header's own bytes.
 TEST(MachineReader, FindsTheHeadersWhereverELfanewPoints)

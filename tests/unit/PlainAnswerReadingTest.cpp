@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RowNames.h"
 #include "oracle/PlainAnswerReading.h"
 
 namespace {
@@ -19,10 +20,7 @@ struct SplitCase {
     std::vector<std::string> pieces;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(SplitCase)
 
 const SplitCase kSplitCases[] = {
     {"empty_text_gives_no_pieces", "", "</hasp>", {}},
@@ -62,8 +60,7 @@ TEST_P(SplitTrimmedTable, CutsAndTrims)
     EXPECT_EQ(plain::SplitTrimmed(c.text, c.delimiter), c.pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, SplitTrimmedTable, testing::ValuesIn(kSplitCases),
-                         [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, SplitTrimmedTable, testing::ValuesIn(kSplitCases), RowName());
 
 struct BetweenCase {
     const char* name;
@@ -74,10 +71,7 @@ struct BetweenCase {
     std::size_t viewLength = kWholeText;
 };
 
-void PrintTo(const BetweenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(BetweenCase)
 
 const BetweenCase kBetweenCases[] = {
     {"no_opening_marker", "<hasp>42</id>", ""},
@@ -108,7 +102,6 @@ TEST_P(TextBetweenTable, TakesTheTextBetweenTheMarkers)
     EXPECT_EQ(plain::TextBetween(c.text.substr(0, c.viewLength), c.opening, c.closing), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextBetweenTable, testing::ValuesIn(kBetweenCases),
-                         [](const testing::TestParamInfo<BetweenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TextBetweenTable, testing::ValuesIn(kBetweenCases), RowName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExactHeapText.h"
+#include "RowNames.h"
 #include "keyid/TextOps.h"
 
 namespace {
@@ -24,10 +25,7 @@ struct FindCase {
     std::size_t viewLength = kWholeText;
 };
 
-void PrintTo(const FindCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(FindCase)
 
 const FindCase kFindCases[] = {
     {"absent_pattern", "abc", "x", -1},
@@ -62,8 +60,7 @@ TEST_P(FindTextTable, GivesTheFirstPositionOrMinusOne)
     EXPECT_EQ(FindText(TextOf(text, c.viewLength), pattern.View()), c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, FindTextTable, testing::ValuesIn(kFindCases),
-                         [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, FindTextTable, testing::ValuesIn(kFindCases), RowName());
 
 struct FindFromCase {
     const char* name;
@@ -73,10 +70,7 @@ struct FindFromCase {
     std::size_t position; // npos: none at or after from
 };
 
-void PrintTo(const FindFromCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(FindFromCase)
 
 constexpr std::size_t kNone = std::string_view::npos;
 
@@ -105,7 +99,6 @@ TEST_P(FindFromTable, GivesTheFirstPositionAtOrAfterTheStart)
     EXPECT_EQ(FindFrom(text.View(), pattern.View(), c.from), c.position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, FindFromTable, testing::ValuesIn(kFindFromCases),
-                         [](const testing::TestParamInfo<FindFromCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, FindFromTable, testing::ValuesIn(kFindFromCases), RowName());
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "RowNames.h"
 #include "afxdialogex.h"
 
 namespace {
@@ -75,10 +76,7 @@ struct PlacementCase {
     Expected expected;
 };
 
-void PrintTo(const PlacementCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
+KEYVANE_NAMED_ROW(PlacementCase)
 
 const PlacementCase kPlacementCases[] = {
     {"no_owner_centres_on_the_work_area", kHiddenTemplate, Owner::None, false, Expected::CentredOnTheWorkArea},
@@ -148,8 +146,7 @@ TEST_P(DialogPlacement, AfterInitialisation)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DialogPlacement, testing::ValuesIn(kPlacementCases),
-                         [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogPlacement, testing::ValuesIn(kPlacementCases), RowName());
 
 TEST(DialogModalLoop, ReturnsMinusOneWhenTheWindowCannotBeCreated)
 {

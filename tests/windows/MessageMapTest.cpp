@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "RowNames.h"
 #include "afxdialogex.h"
 #include "atlconv.h"
 
@@ -59,10 +60,7 @@ struct DispatchCase {
     const char* calls;
 };
 
-void PrintTo(const DispatchCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(DispatchCase)
 
 const DispatchCase kDispatchCases[] = {
     {"first_of_two_entries_wins", IDOK, BN_CLICKED, TRUE, "first-ok;"},
@@ -83,8 +81,7 @@ TEST_P(MessageMapDispatch, CallsExactlyTheMatchingHandler)
     EXPECT_EQ(g_calls, GetParam().calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, MessageMapDispatch, testing::ValuesIn(kDispatchCases),
-                         [](const testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, MessageMapDispatch, testing::ValuesIn(kDispatchCases), RowName());
 
 TEST(MessageMap, WindowMessagesGoToTheirEntryOnly)
 {

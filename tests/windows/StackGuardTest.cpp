@@ -72,8 +72,11 @@ class DialogRun {
 public:
     explicit DialogRun(const TempTree& tree) : program_(Launch(tree)) {}
 
-    Cookies ReadCookies()
+    // A failure names the caller's line.
+#define ReadCookies() ReadCookiesAt(__FILE__, __LINE__)
+    Cookies ReadCookiesAt(const char* file, int line)
     {
+        const testing::ScopedTrace caller(file, line, "called from here");
         Cookies cookies;
         const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program_.Id());
         if (process == nullptr) {
@@ -144,10 +147,12 @@ TEST(StackGuard, EachProcessAndEachImageGetsARandomGuardFromTheLoader)
 }
 
 // The code that a program's fast fail carried, as its debugger sees the exception; none when it
-// raised no fast fail before it ended (or did not end in time).
-std::optional<ULONG_PTR> FastFailCodeUnderADebugger(const std::wstring& program, const std::wstring& arguments,
-                                                    const std::wstring& directory)
+// raised no fast fail before it ended (or did not end in time). A failure names the caller's line.
+#define FastFailCodeUnderADebugger(...) FastFailCodeUnderADebuggerAt(__FILE__, __LINE__, __VA_ARGS__)
+std::optional<ULONG_PTR> FastFailCodeUnderADebuggerAt(const char* file, int line, const std::wstring& program,
+                                                      const std::wstring& arguments, const std::wstring& directory)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     std::wstring commandLine = L"\"" + program + L"\" " + arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;

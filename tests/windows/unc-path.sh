@@ -8,7 +8,7 @@ bin=${1:?usage: unc-path.sh BIN_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run="$here/../../scripts/wine-run.sh"
 # The slot's prefix and display when the test has one.
-source "$here/../../scripts/wine-slot.sh"
+source "$here/../../scripts/wine-env.sh"
 use_wine_slot
 
 work=$(mktemp -d)
