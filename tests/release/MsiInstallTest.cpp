@@ -208,6 +208,13 @@ std::wstring ShortcutTarget(const std::wstring& link)
     return target;
 }
 
+// The checks of InstalledPackage below name their caller's line in a failure.
+#define ExpectInstallerResult(...) ExpectInstallerResultAt(__FILE__, __LINE__, __VA_ARGS__)
+#define ExpectTreeUnder(...) ExpectTreeUnderAt(__FILE__, __LINE__, __VA_ARGS__)
+#define ExpectDiagFindsTheRuntimeUnder(...) ExpectDiagFindsTheRuntimeUnderAt(__FILE__, __LINE__, __VA_ARGS__)
+#define ExpectNothingLeft(...) ExpectNothingLeftAt(__FILE__, __LINE__, __VA_ARGS__)
+#define ExpectNothingLeftUnder(...) ExpectNothingLeftUnderAt(__FILE__, __LINE__, __VA_ARGS__)
+
 class InstalledPackage : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -270,8 +277,9 @@ protected:
     }
 
     // Windows Installer's result; Wine's msiexec hands it back modulo 256 (1603 as 67).
-    static void ExpectInstallerResult(DWORD actual, DWORD expected, const std::string& what)
+    static void ExpectInstallerResultAt(const char* file, int line, DWORD actual, DWORD expected, const std::string& what)
     {
+        const testing::ScopedTrace caller(file, line, "called from here");
         EXPECT_TRUE(actual == expected || actual == expected % 256)
             << what << ": msiexec gave " << actual << ", expected " << expected;
     }
@@ -280,19 +288,21 @@ protected:
     static std::wstring Under(const std::wstring& root, const std::wstring& relative) { return root + L"\\" + relative; }
 
     // The five files of the tree, under root.
-    void ExpectTreeUnder(const std::wstring& root, const std::string& what)
+    void ExpectTreeUnderAt(const char* file, int line, const std::wstring& root, const std::string& what)
     {
-        for (const wchar_t* file : {L"application\\Keyvane.exe", L"application\\KeyvaneDiag.exe", L"application\\DEPLOYMENT.txt",
-                                    L"application\\KeyvaneDiag-support.txt", L"application\\dlls\\x64\\liblthasp.dll"}) {
-            EXPECT_TRUE(FileExists(Under(root, file))) << what << ": " << Narrow(file, CP_UTF8) << " is not installed under "
-                                                       << Narrow(root, CP_UTF8);
+        const testing::ScopedTrace caller(file, line, "called from here");
+        for (const wchar_t* shipped : {L"application\\Keyvane.exe", L"application\\KeyvaneDiag.exe", L"application\\DEPLOYMENT.txt",
+                                       L"application\\KeyvaneDiag-support.txt", L"application\\dlls\\x64\\liblthasp.dll"}) {
+            EXPECT_TRUE(FileExists(Under(root, shipped))) << what << ": " << Narrow(shipped, CP_UTF8) << " is not installed under "
+                                                          << Narrow(root, CP_UTF8);
         }
         EXPECT_EQ(FolderEntries(root), std::vector<std::wstring>{L"application"}) << what;
     }
 
     // KeyvaneDiag, started from the installed tree, finds the runtime under its install root.
-    void ExpectDiagFindsTheRuntimeUnder(const std::wstring& root, const std::wstring& version)
+    void ExpectDiagFindsTheRuntimeUnderAt(const char* file, int line, const std::wstring& root, const std::wstring& version)
     {
+        const testing::ScopedTrace caller(file, line, "called from here");
         TempTree output(L"msidiag");
         LaunchSettings diag;
         diag.program = Under(root, L"application\\KeyvaneDiag.exe");
@@ -318,9 +328,13 @@ protected:
     }
 
     // Files, folders, shortcuts, registry keys and the installer's cached copy: all gone.
-    void ExpectNothingLeft(const std::wstring& productCode) { ExpectNothingLeftUnder(installRoot_, productCode); }
-    void ExpectNothingLeftUnder(const std::wstring& root, const std::wstring& productCode)
+    void ExpectNothingLeftAt(const char* file, int line, const std::wstring& productCode)
     {
+        ExpectNothingLeftUnderAt(file, line, installRoot_, productCode);
+    }
+    void ExpectNothingLeftUnderAt(const char* file, int line, const std::wstring& root, const std::wstring& productCode)
+    {
+        const testing::ScopedTrace caller(file, line, "called from here");
         EXPECT_TRUE(InstalledProducts().empty());
         EXPECT_FALSE(FileExists(root)) << "the install root is left: " << Narrow(root, CP_UTF8) << " holds "
                                        << testing::PrintToString(FolderEntries(root));
