@@ -46,14 +46,14 @@ COVERING_TESTS = [
     ('app/*', 'e2e_dialog|resource_tests', DIALOG_SLOW),
     ('framework/*', 'framework_tests', DIALOG_SLOW),
     ('hardening/*', 'pe_hardening_tests|stack_guard_tests|import_table_tests', 'e2e_dialog'),
-    ('diag/RuntimeProcessChannel.*', 'runtime_process_channel_tests|diag_tests', 'diag_on_the_display'),
+    ('pe/*', 'pe_hardening_tests|import_table_tests|unit_tests', 'diag_tests'),
+    ('diag/program/RuntimeProcessChannel.*', 'runtime_process_channel_tests|diag_tests', 'diag_on_the_display'),
     ('diag/*', 'diag_tests', 'diag_on_the_display|e2e_own_location|e2e_long_executable_path'),
     ('text/*', 'message_text_tests', 'e2e_dialog|e2e_fault_matrix|e2e_framework_in_code_page|diag_tests'),
 ]
 # Built by the native preset too, whose mutation covers them: left out when a folder is named.
-NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/Diagnosis.*', 'diag/ReasonSentence.cpp',
-                'diag/TextReport.cpp', 'diag/JsonReport.cpp', 'diag/Reports.h', 'diag/CommandLine.*',
-                'diag/RuntimeProcessRecord.*', 'diag/PeImage.*', 'diag/Sha256.*', 'diag/SystemMessageText.*', 'diag/ExtendedPath.*', 'text/GbkTextIconv.cpp']
+NATIVE_FILES = ['runtime/AppPathWalk.*', 'runtime/KeyRuntimeLocation.*', 'keyid/*', 'diag/report/*', 'pe/*',
+                'text/GbkTextIconv.cpp']
 SOURCE_ENDINGS = ('.cpp', '.h')
 # A slow mutant (one that hangs a program until the dialog tests give up) counts as a time-out.
 TEST_TIMEOUT = 900

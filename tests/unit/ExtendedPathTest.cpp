@@ -1,7 +1,7 @@
 // The extended and plain forms of a long path, both ways, for a drive's path and a share's.
 #include <gtest/gtest.h>
 
-#include "diag/ExtendedPath.h"
+#include "diag/report/ExtendedPath.h"
 
 namespace {
 
