@@ -10,6 +10,7 @@
 
 #include "DiagRuns.h"
 #include "res/resource.h"
+#include "RowNames.h"
 
 using namespace e2e;
 using namespace diag_test;
@@ -47,7 +48,7 @@ TEST_P(DiagAgreesWithDialog, OnWhatItShows)
     ExpectClosesCleanly(dialog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiagAgreesWithDialog, testing::ValuesIn(kDiagCases), CaseLabel);
+INSTANTIATE_TEST_SUITE_P(Cases, DiagAgreesWithDialog, testing::ValuesIn(kDiagCases), RowName());
 
 } // namespace
 
@@ -145,6 +146,36 @@ void GiveInputThatIsNoKeyPressed(DWORD processId)
     FreeConsole();
 }
 
+// Whether the console of that process shows the text.
+bool ConsoleShows(DWORD processId, const std::wstring& text)
+{
+    if (!AttachConsole(processId)) {
+        return false;
+    }
+    const HANDLE output =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool shows = ConsoleText(output).find(text) != std::wstring::npos;
+    CloseHandle(output);
+    FreeConsole();
+    return shows;
+}
+
+// Waits until the program asks on its console for a key, or ends; true when it asks. However
+// long its report takes on a loaded machine, the key is pressed only once it waits for one.
+bool WaitForThePromptOrTheEnd(const PROCESS_INFORMATION& process)
+{
+    const ULONGLONG deadline = GetTickCount64() + kRunTimeout;
+    while (GetTickCount64() < deadline) {
+        if (WaitForSingleObject(process.hProcess, 200) == WAIT_OBJECT_0) {
+            return false;
+        }
+        if (ConsoleShows(process.dwProcessId, L"按任意键关闭此窗口。")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Presses and releases the space bar on the console of that process, and reads what it shows.
 std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
 {
@@ -180,10 +211,7 @@ struct AloneCase {
     DWORD exitCode;
 };
 
-void PrintTo(const AloneCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(AloneCase)
 
 std::wstring ManyKeys(int count)
 {
@@ -220,7 +248,7 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     ASSERT_TRUE(started) << "error " << GetLastError();
 
     // The report is written, and then it waits, also through input that is no key pressed.
-    const bool endedAtOnce = WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0;
+    const bool endedAtOnce = !WaitForThePromptOrTheEnd(process);
     bool endedWithoutAKey = false;
     std::wstring shown;
     bool attached = false;
@@ -250,9 +278,7 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     EXPECT_EQ(exitCode, c.exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reports, DiagAloneOnConsole, testing::ValuesIn(kAloneCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Reports, DiagAloneOnConsole, testing::ValuesIn(kAloneCases), RowName());
 
 } // namespace
 
@@ -276,10 +302,7 @@ struct LaunchModeCase {
     DWORD exitCode;
 };
 
-void PrintTo(const LaunchModeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(LaunchModeCase)
 
 const LaunchModeCase kLaunchModeCases[] = {
     {"new_visible_console", LaunchMode::NewVisibleConsole, true, 0},
@@ -350,7 +373,8 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     ASSERT_TRUE(started) << "error " << GetLastError();
 
     // The report is written at once; then it waits, or ends.
-    const bool endedAtOnce = WaitForSingleObject(process.hProcess, c.waits ? 5000 : kRunTimeout) == WAIT_OBJECT_0;
+    const bool endedAtOnce =
+        c.waits ? !WaitForThePromptOrTheEnd(process) : WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
     std::wstring shown;
     bool attached = false;
     if (!endedAtOnce) {
@@ -397,7 +421,6 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DiagLaunchModes, testing::ValuesIn(kLaunchModeCases),
-                         [](const testing::TestParamInfo<LaunchModeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DiagLaunchModes, testing::ValuesIn(kLaunchModeCases), RowName());
 
 } // namespace

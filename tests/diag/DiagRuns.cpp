@@ -79,16 +79,6 @@ const std::vector<DiagCase> kDiagCases = {
     {"starts_a_process_that_breaks_away", DiagMisbehaving(L"query:spawn", L"888"), 0, "oneKey", "888", 0, true, 0, true, {888}},
 };
 
-void PrintTo(const DiagCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::string CaseLabel(const testing::TestParamInfo<DiagCase>& info)
-{
-    return info.param.name;
-}
-
 void ExpectNoVendorCodeAt(const char* file, int line, const std::string& output, const char* stream)
 {
     const testing::ScopedTrace caller(file, line, "called from here");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DialogChecks.h"
+#include "RowNames.h"
 
 namespace diag_test {
 
@@ -51,8 +52,7 @@ struct DiagCase {
 
 // The fault matrix's situations: the reports of each (no display) and the dialog on the same tree.
 extern const std::vector<DiagCase> kDiagCases;
-void PrintTo(const DiagCase& c, std::ostream* os);
-std::string CaseLabel(const testing::TestParamInfo<DiagCase>& info);
+KEYVANE_NAMED_ROW(DiagCase)
 
 // Neither the vendor code nor its start or end appears in the output.
 #define ExpectNoVendorCode(...) ExpectNoVendorCodeAt(__FILE__, __LINE__, __VA_ARGS__)

@@ -205,7 +205,7 @@ TEST_P(DiagReports, TextReportEndsWithTheSameExitCodeAndHidesTheVendorCode)
     ExpectFinishedCleanly(run, c.loaded ? 1 : 0, c.asked ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), CaseLabel);
+INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), RowName());
 
 // A runtime that crashes, never answers or ends the process in its query: the report still
 // comes, on standard output alone, as one JSON object, with the case's exit code; whatever the
@@ -234,10 +234,7 @@ struct BrokenRuntimeCase {
     long long childExitCode;   // the runtime process's exit code; -1: none (it was ended)
 };
 
-void PrintTo(const BrokenRuntimeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(BrokenRuntimeCase)
 
 const BrokenRuntimeCase kBrokenRuntimeCases[] = {
     {"crashes_in_the_query", Runtime::CrashesInQuery, nullptr, L"--json", 5, "runtimeCrashed", true, false, 30, "query crashes",
@@ -395,10 +392,7 @@ struct FailsOnCloseCase {
     bool endedByRuntime;
 };
 
-void PrintTo(const FailsOnCloseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(FailsOnCloseCase)
 
 const FailsOnCloseCase kFailsOnCloseCases[] = {
     {"hangs_in_the_unload", L"unload:hang", "hangs", "运行库卸载时超过 2 秒没有返回", false, true, false},
@@ -460,10 +454,7 @@ struct ManyKeysCase {
     bool cut; // more than the runtime process can hand back: the report says that some are missing
 };
 
-void PrintTo(const ManyKeysCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ManyKeysCase)
 
 const ManyKeysCase kManyKeysCases[] = {
     {"ten_thousand", 10000, false},
@@ -663,10 +654,7 @@ struct WriteErrorCase {
     bool readOnly;
 };
 
-void PrintTo(const WriteErrorCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(WriteErrorCase)
 
 const WriteErrorCase kWriteErrorCases[] = {
     {"text_to_a_full_disk", L"", L"Z:\\dev\\full", false},
@@ -755,10 +743,7 @@ struct OptionCase {
 
 const char kUsageLine[] = "用法：KeyvaneDiag [--json] [--timeout 秒数] [--help]\r\n";
 
-void PrintTo(const OptionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(OptionCase)
 
 const OptionCase kOptionCases[] = {
     {"help", L"--help", 0, false, kUsageLine},
@@ -800,8 +785,7 @@ TEST_P(DiagOptions, UsageGoesToItsStreamAndNothingIsLoaded)
     ExpectFinishedCleanly(run, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, DiagOptions, testing::ValuesIn(kOptionCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Arguments, DiagOptions, testing::ValuesIn(kOptionCases), RowName());
 
 // ---------------------------------------------------------------------------------------------
 // The runtime's file: its digest held to sha256sum, its signature as the system judges it, read

@@ -4,12 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DiagFactsOf.h"
 #include "diag/report/HexText.h"
 #include "diag/report/JsonReport.h"
 #include "diag/report/ReasonSentence.h"
 #include "diag/report/TextReport.h"
 #include "diag/report/Verdict.h"
+#include "DiagFactsOf.h"
+#include "RowNames.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
@@ -165,10 +166,7 @@ struct ReasonCase {
     Lines absent;  // none may occur
 };
 
-void PrintTo(const ReasonCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ReasonCase)
 
 const ReasonCase kReasonCases[] = {
     {"one_key", Loaded(Answered({777})), {"恰好一只密钥", "编号 777。"}, {"提示信息"}},
@@ -222,8 +220,7 @@ TEST_P(ReasonSentences, SayWhyWithTheCasesNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReasonSentences, testing::ValuesIn(kReasonCases),
-                         [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReasonSentences, testing::ValuesIn(kReasonCases), RowName());
 
 // ---------------------------------------------------------------------------------------------
 // The text report, line by line.
@@ -279,10 +276,7 @@ struct TextCase {
     Lines lines; // behind the title line and its gap
 };
 
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(TextCase)
 
 const std::string kLoadedLine = "  加载：成功，C:\\岚拓\\liblthasp.dll";
 
@@ -392,8 +386,7 @@ TEST_P(TextReports, SayEveryFactLineByLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextReports, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextReports, testing::ValuesIn(kTextCases), RowName());
 
 // ---------------------------------------------------------------------------------------------
 // The JSON report.
@@ -458,10 +451,7 @@ struct VerdictCase {
     int exitCode;
 };
 
-void PrintTo(const VerdictCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(VerdictCase)
 
 const VerdictCase kVerdictCases[] = {
     {"one_key", {27182818}, "oneKey", "number", "27182818", 0},
@@ -490,8 +480,7 @@ TEST_P(JsonVerdicts, TellTwoDifferentKeysInEitherOrderFromOneKeyTwice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, JsonVerdicts, testing::ValuesIn(kVerdictCases),
-                         [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, JsonVerdicts, testing::ValuesIn(kVerdictCases), RowName());
 
 struct ProcessCase {
     const char* name;
@@ -503,10 +492,7 @@ struct ProcessCase {
     Json queryStatus;
 };
 
-void PrintTo(const ProcessCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ProcessCase)
 
 const ProcessCase kProcessCases[] = {
     {"ran_to_its_end", Loaded(Answered({5})), "oneKey", "number", 0,
@@ -554,8 +540,7 @@ TEST_P(JsonRuntimeProcess, TellsHowTheRuntimesOwnProcessEnded)
     EXPECT_LT(text.find("\"runtimeProcess\""), text.find("\"load\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, JsonRuntimeProcess, testing::ValuesIn(kProcessCases),
-                         [](const testing::TestParamInfo<ProcessCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, JsonRuntimeProcess, testing::ValuesIn(kProcessCases), RowName());
 
 } // namespace
 
@@ -587,10 +572,7 @@ struct RuntimeFileCase {
     Json json;    // runtimeFile
 };
 
-void PrintTo(const RuntimeFileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(RuntimeFileCase)
 
 const RuntimeFileCase kRuntimeFileCases[] = {
     {"x64_with_a_version", File(0x8664, true),
@@ -622,8 +604,7 @@ TEST_P(RuntimeFileReports, SaySizeDigestMachineAndVersion)
     EXPECT_EQ(JsonOf(facts)["runtimeFile"], c.json);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileReports, testing::ValuesIn(kRuntimeFileCases),
-                         [](const testing::TestParamInfo<RuntimeFileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileReports, testing::ValuesIn(kRuntimeFileCases), RowName());
 
 // A library the loader refused with 193: its own bytes say what it is.
 TEST(ReasonSentence, NamesA32BitRuntimeAsOne)

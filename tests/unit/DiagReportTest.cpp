@@ -3,13 +3,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "DiagFactsOf.h"
 #include "diag/report/CommandLine.h"
 #include "diag/report/HexText.h"
 #include "diag/report/JsonReport.h"
 #include "diag/report/ReasonSentence.h"
 #include "diag/report/TextReport.h"
 #include "diag/report/Verdict.h"
+#include "DiagFactsOf.h"
+#include "RowNames.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
@@ -75,10 +76,7 @@ struct ConclusionCase {
     int exitCode;
 };
 
-void PrintTo(const ConclusionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ConclusionCase)
 
 const ConclusionCase kConclusionCases[] = {
     {"one_key", Loaded(Answered({777})), DiagnosisCase::OneKey, KeyIdVerdict::OneKey, 0},
@@ -106,8 +104,7 @@ TEST_P(Conclusions, NameTheCaseWhatTheDialogShowsAndTheExitCode)
     EXPECT_FALSE(ReasonSentence(c.facts, verdict).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Facts, Conclusions, testing::ValuesIn(kConclusionCases),
-                         [](const testing::TestParamInfo<ConclusionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Facts, Conclusions, testing::ValuesIn(kConclusionCases), RowName());
 
 TEST(VendorCodeDescription, IsTheLengthAndTheFirstEightDigitsOfItsDigest)
 {
@@ -187,10 +184,7 @@ struct CommandLineCase {
     const char* runtimeChannel = "";
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(CommandLineCase)
 
 // What a bad --timeout is told: the value given (or what stood in its place) and the range.
 const std::string kTakes = "--timeout 需要 1 至 86400 之间的整数秒数。";
@@ -286,8 +280,7 @@ TEST(Usage, ListsEverySpellingOfHelp)
     EXPECT_NE(UsageText().find("\r\n  " + listed + "  显示本说明\r\n"), std::string::npos) << UsageText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases),
-                         [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases), RowName());
 
 // Nothing was loaded because the program's own path could not be read: the reason says which
 // way, cut or not fully qualified.

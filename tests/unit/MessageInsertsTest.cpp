@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diag/report/MessageInserts.h"
+#include "RowNames.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ struct InsertCase {
     const char* expected; // before "（该文件：<path>）"
 };
 
-void PrintTo(const InsertCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(InsertCase)
 
 const InsertCase kInsertCases[] = {
     {"one_insert", "%1 is not a valid Win32 application.", "该文件 is not a valid Win32 application."},
@@ -45,7 +43,6 @@ TEST_P(InsertsNamed, SayTheFileAndNameIt)
     EXPECT_EQ(WithInsertsNamedAsTheFile(bare, "C:\\应用\\liblthasp.dll"), std::string(c.expected) + "（该文件：C:\\应用\\liblthasp.dll）");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, InsertsNamed, testing::ValuesIn(kInsertCases),
-                         [](const testing::TestParamInfo<InsertCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, InsertsNamed, testing::ValuesIn(kInsertCases), RowName());
 
 } // namespace

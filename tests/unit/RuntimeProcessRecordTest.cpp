@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diag/report/RuntimeProcessRecord.h"
+#include "RowNames.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
@@ -220,10 +221,7 @@ struct TakeCase {
     KeyIdList keyIds;
 };
 
-void PrintTo(const TakeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(TakeCase)
 
 const std::vector<EntryPointFacts> kSix = {{"hasp_login", true},    {"hasp_logout", true},   {"hasp_read", true},
                                            {"hasp_write", true},    {"hasp_get_info", true}, {"hasp_free", false}};
@@ -282,8 +280,7 @@ TEST_P(TakingTheRecord, FillsTheLoadTheEntryPointsAndTheQuery)
     EXPECT_EQ(facts.query.answerLength, c.answered ? 40u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases),
-                         [](const testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases), RowName());
 
 } // namespace
 
@@ -306,10 +303,7 @@ struct EndCase {
     RuntimeStep step;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(EndCase)
 
 const std::string kToTheQuery = rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(true, 0, {}) + rec::StepBegun(RuntimeStep::Query);
 const std::string kToTheEnd = kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun(RuntimeStep::Unload) + rec::Finished();
@@ -370,8 +364,7 @@ TEST_P(RuntimeProcessEnds, AreCrashesHangsOrEndsByTheRuntime)
     EXPECT_EQ(process.recordCut, c.recordCut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, RuntimeProcessEnds, testing::ValuesIn(kEndCases),
-                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, RuntimeProcessEnds, testing::ValuesIn(kEndCases), RowName());
 
 struct FitCase {
     const char* name;

@@ -14,8 +14,9 @@
 #include <optional>
 #include <tuple>
 
-#include "WinTestSupport.h"
 #include "pe/PeImage.h"
+#include "RowNames.h"
+#include "WinTestSupport.h"
 
 using namespace wintest;
 using PeImage = pe::Image;
@@ -275,10 +276,13 @@ const NamedCheck kChecks[] = {
     {"LoaderSearchFunctionsNotImported", LoaderSearchFunctionsImported},
 };
 
-void PrintTo(const NamedCheck& check, std::ostream* out) { *out << check.name; }
+KEYVANE_NAMED_ROW(NamedCheck)
 
-PeImage ReadImage(const std::wstring& fileName)
+// The program as built; a failure names the caller's line.
+#define ReadImage(...) ReadImageAt(__FILE__, __LINE__, __VA_ARGS__)
+PeImage ReadImageAt(const char* file, int line, const std::wstring& fileName)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     std::string bytes;
     EXPECT_TRUE(ReadFileBytes(ProgramDirectory() + fileName, bytes)) << Narrow(fileName);
     PeImage image(std::move(bytes));
@@ -316,8 +320,7 @@ TEST_P(UnhardenedProgram, Fails)
     EXPECT_NE(GetParam().check(image), "") << "the check passes a program built without the mitigation";
 }
 
-INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks),
-                         [](const testing::TestParamInfo<NamedCheck>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks), RowName());
 
 // The limits hold for the program, not for its signature: a signature's size depends on the
 // certificate chain and the timestamp, so the certificate table is left out of the measure.
@@ -368,7 +371,7 @@ const CertificateTableCase kCertificateTableCases[] = {
     {"TableOverTheHeadersCountsWholly", Fixture::NoSections, 5000, TableStart::InsideHeaders, kToTheEnd, false},
 };
 
-void PrintTo(const CertificateTableCase& c, std::ostream* out) { *out << c.name; }
+KEYVANE_NAMED_ROW(CertificateTableCase)
 
 class CertificateTableMeasure : public testing::TestWithParam<CertificateTableCase> {};
 
@@ -426,7 +429,6 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
     EXPECT_EQ(image.SizeWithoutCertificateTable(), c.leftOut ? originalSize : bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CertificateTableMeasure, testing::ValuesIn(kCertificateTableCases),
-                         [](const testing::TestParamInfo<CertificateTableCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, CertificateTableMeasure, testing::ValuesIn(kCertificateTableCases), RowName());
 
 } // namespace
