@@ -37,6 +37,8 @@ cat tsa.pem root.pem >tsa-chain.pem
 
 # A whole second, as the time-stamp holds it.
 time_stamp=$(date -u +%s)
+# osslsigncode writes no file that exists already: the last build's goes first.
+rm -f "$out/liblthasp-signed.dll"
 osslsigncode sign -certs chain.pem -key leaf.key -TSA-certs tsa-chain.pem -TSA-key tsa.key -TSA-time "$time_stamp" \
   -in "$bin/liblthasp.dll" -out "$out/liblthasp-signed.dll" >sign.log 2>&1 || { cat sign.log; exit 1; }
 osslsigncode verify -CAfile root.pem -TSA-CAfile root.pem -in "$out/liblthasp-signed.dll" >verify.log 2>&1 ||
