@@ -230,11 +230,26 @@ def address(rva, section, file_offset):
     return {'rva': rva, 'section': section, 'fileOffset': file_offset}
 
 
-def headers(pe32_plus=True, directories=16):
+# The header fields of a file whose headers say nothing: each one that a reader does not find in
+# the file reads as 0.
+NO_HEADERS = {'machine': 0, 'numberOfSections': 0, 'sizeOfOptionalHeader': 0, 'characteristics': 0, 'magic': 0,
+              'imageBase': 0, 'sizeOfHeaders': 0, 'dllCharacteristics': 0, 'operatingSystemVersion': [0, 0],
+              'subsystemVersion': [0, 0], 'numberOfRvaAndSizes': 0}
+
+
+def file_header(machine=X64, pe32_plus=True, sections=1, optional_size=None):
+    """The file header's fields that pe() writes, and no optional header read."""
+    return dict(NO_HEADERS, machine=machine, numberOfSections=sections,
+                sizeOfOptionalHeader=optional_size if optional_size is not None else 0xF0 if pe32_plus else 0xE0,
+                characteristics=0x2022)
+
+
+def headers(machine=X64, pe32_plus=True, sections=1, optional_size=None, directories=16):
     """The header fields that pe() writes, as a reader must read them back."""
-    return {'imageBase': IMAGE_BASE_64 if pe32_plus else IMAGE_BASE_32, 'sizeOfHeaders': 0x400,
-            'dllCharacteristics': DLL_CHARACTERISTICS, 'operatingSystemVersion': [6, 1], 'subsystemVersion': [6, 2],
-            'numberOfRvaAndSizes': directories, 'characteristics': 0x2022}
+    return dict(file_header(machine, pe32_plus, sections, optional_size), magic=0x20B if pe32_plus else 0x10B,
+                imageBase=IMAGE_BASE_64 if pe32_plus else IMAGE_BASE_32, sizeOfHeaders=0x400,
+                dllCharacteristics=DLL_CHARACTERISTICS, operatingSystemVersion=[6, 1], subsystemVersion=[6, 2],
+                numberOfRvaAndSizes=directories)
 
 
 CPP, PYTHON = 'cpp', 'python'
@@ -249,7 +264,8 @@ FACTS = {
                              'reader refuses any other file, and of such a row it is asked nothing else'),
     'pe32Plus': ([CPP, PYTHON], 'the optional header is PE32+ (false: PE32)'),
     'sections': ([CPP, PYTHON], "the sections' names, in the order of the section table"),
-    'headers': ([CPP], "fields of the file and the optional header"),
+    'headers': ([CPP], 'fields of the file header and of the optional header, each 0 where the file does not give it '
+                       '(the optional header is read only when it is PE32 or PE32+ and whole)'),
     'addresses': ([CPP, PYTHON], 'RVAs, each with the index of the section it belongs to and its file offset (null: none)'),
     'fileOffsets': ([CPP], 'file offsets, each with the RVA whose byte lies there (null: none)'),
     'directories': ([CPP, PYTHON], "data directories by index: RVA and size (zeros for one the header does not hold)"),
@@ -276,7 +292,7 @@ def rows():
     two_sections = [('.text', 0x1000, 0x180, 0x200, 0x400), ('.rsrc', 0x2000, 0x300, 0x200, 0x600)]
     yield 'x64_two_sections', pe(sections=two_sections), {
         'peImage': True, 'machine': X64, 'valid': True, 'pe32Plus': True, 'sections': ['.text', '.rsrc'],
-        'headers': headers(),
+        'headers': headers(sections=2),
         # A file offset leads back to its address only within both sizes of its section.
         'fileOffsets': [{'offset': 0x400, 'rva': 0x1000}, {'offset': 0x57F, 'rva': 0x117F}, {'offset': 0x580, 'rva': None},
                         {'offset': 0x3FF, 'rva': None}, {'offset': 0x7FF, 'rva': 0x21FF}, {'offset': 0x800, 'rva': None}],
@@ -310,7 +326,7 @@ def rows():
                       address(0x2080, None, None)]}
     yield 'x86_pe32', pe(machine=X86, pe32_plus=False, sections=[('.text', 0x1000, 0x100, 0x200, 0x400)]), {
         'peImage': True, 'machine': X86, 'valid': True, 'pe32Plus': False, 'sections': ['.text'],
-        'headers': headers(pe32_plus=False), 'addresses': [address(0x10FF, 0, 0x4FF), address(0x1100, None, None)]}
+        'headers': headers(X86, pe32_plus=False), 'addresses': [address(0x10FF, 0, 0x4FF), address(0x1100, None, None)]}
     # A 32-bit image keeps its data directories 96 bytes into the optional header, not 112.
     yield 'pe32_directories_96_bytes_into_the_optional_header', linked(
         [('.ldcfg', 0x1000, 0x48, struct.pack('<I', 0x48) + filled(0x44, 6), 0x200)], machine=X86,
@@ -343,14 +359,17 @@ def rows():
         [('.text', 0x1000, 0x10, filled(0x10, 7), 0x200), ('.data', 0x2000, 0x10, filled(0x10, 8), 0x200)],
         cut_at=NT + 24 + 240 + 40 + 20), {
         'peImage': True, 'machine': X64, 'valid': False, 'sections': []}
+    # The file header is read; of an optional header of no magic it knows, a reader keeps nothing.
     yield 'an_optional_header_of_another_magic', pe(magic=0x20C, sections=[('.text', 0x1000, 0x100, 0x200, 0x400)]), {
-        'peImage': True, 'machine': X64, 'valid': False, 'sections': [], 'addresses': [address(0x1000, None, None)]}
+        'peImage': True, 'machine': X64, 'valid': False, 'sections': [], 'headers': file_header(),
+        'addresses': [address(0x1000, None, None)]}
     base = pe(sections=[('.text', 0x1000, 0x100, 0x200, 0x400)]).data
-    yield 'cut_behind_the_machine', base[:NT + 6], {'peImage': True, 'machine': X64, 'valid': False, 'sections': []}
+    yield 'cut_behind_the_machine', base[:NT + 6], {'peImage': True, 'machine': X64, 'valid': False, 'sections': [],
+                                                    'headers': dict(NO_HEADERS, machine=X64)}
     yield 'cut_inside_the_machine', base[:NT + 5], {'peImage': False, 'machine': None, 'valid': False, 'sections': []}
     no_pe = bytearray(base)
     no_pe[NT:NT + 4] = b'PE\0\1'
-    yield 'mz_without_pe', no_pe, {'peImage': False, 'machine': None, 'valid': False, 'sections': []}
+    yield 'mz_without_pe', no_pe, {'peImage': False, 'machine': None, 'valid': False, 'sections': [], 'headers': NO_HEADERS}
     yield 'mz_with_an_ne_signature', bytearray(b'MZ' + bytes(0x3A) + struct.pack('<I', NT) + b'NE\0\0' + bytes(0x100)), {
         'peImage': False, 'machine': None, 'valid': False, 'sections': []}
     far = bytearray(base)
@@ -375,7 +394,7 @@ def rows():
         cookie_at = 0x1100 + (88 if wide else 60)
         yield name, image, {
             'peImage': True, 'machine': X64 if wide else X86, 'valid': True, 'pe32Plus': wide, 'sections': ['.rdata'],
-            'headers': headers(pe32_plus=wide),
+            'headers': headers(X64 if wide else X86, pe32_plus=wide),
             'directories': [{'index': 3, 'virtualAddress': 0x1000, 'size': 24},
                             {'index': 10, 'virtualAddress': 0x1100, 'size': 0x94 if wide else 0x5C},
                             {'index': 16, 'virtualAddress': 0, 'size': 0}],
@@ -399,7 +418,7 @@ def rows():
     cut_directories = pe(sections=[('.text', 0x1000, 0x100, 0x200, 0x400)], optional_size=112 + 16,
                          directory_entries=[(1, 0x1000, 40), (2, 0x1040, 8)])
     yield 'directories_past_the_optional_headers_size', cut_directories, {
-        'peImage': True, 'machine': X64, 'valid': True, 'sections': ['.text'], 'headers': headers(),
+        'peImage': True, 'machine': X64, 'valid': True, 'sections': ['.text'], 'headers': headers(optional_size=112 + 16),
         'directories': [{'index': 0, 'virtualAddress': 0, 'size': 0}, {'index': 1, 'virtualAddress': 0x1000, 'size': 40},
                         {'index': 2, 'virtualAddress': 0, 'size': 0}]}
     yield 'fewer_directories_than_written', pe(sections=[('.text', 0x1000, 0x100, 0x200, 0x400)], directories=2,

@@ -429,6 +429,24 @@ TEST(JsonReportContent, CarriesEveryKnownPathAndNullOnlyWhereNoneIsKnown)
     EXPECT_EQ(refused["load"]["loaded"], false);
 }
 
+// Where the program's own path gives no candidate it finds out nothing more: the load, the
+// process, the file and the query keep the facts as they are made, which say that nothing was tried.
+TEST(JsonReportContent, OfNothingToLoadSaysNothingWasTried)
+{
+    DiagnosisFacts facts;
+    facts.executable = ExecutableAt("C:\\长", true, false, 936, "");
+    facts.vendorCode = DescribeVendorCode("abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const Json report = JsonOf(facts);
+    EXPECT_EQ(report["load"], (Json{{"path", nullptr}, {"exists", false}, {"loaded", false}, {"error", 0}, {"errorText", ""}}));
+    EXPECT_TRUE(report["runtimeProcess"].is_null());
+    EXPECT_TRUE(report["runtimeFile"].is_null());
+    EXPECT_TRUE(report["entryPoints"].is_null());
+    EXPECT_EQ(report["query"], (Json{{"asked", false}, {"status", nullptr}, {"answered", false}, {"answerLength", 0},
+                                     {"keyPieces", 0}, {"identifiers", Json::array()}}));
+    EXPECT_EQ(report["verdict"]["case"], "noRuntimeFound");
+    EXPECT_EQ(report["verdict"]["exitCode"], 3);
+}
+
 TEST(JsonReportContent, NamesTheEntryPointsBoundAndMissing)
 {
     const Json report = JsonOf(Missing(4));
@@ -565,6 +583,19 @@ RuntimeFileFacts File(std::uint16_t machine, bool versioned)
     return file;
 }
 
+// An empty file as the program reads it: present, read to its end, the digest of no bytes, the
+// signature asked about; what the reading of no bytes finds nothing of (size, machine, version,
+// a signature) is left as made.
+RuntimeFileFacts EmptyFileAsRead()
+{
+    RuntimeFileFacts file;
+    file.present = true;
+    file.sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    file.signatureChecked = true;
+    file.signature.trust = 0x800B0003u; // not of a form that Authenticode signs
+    return file;
+}
+
 struct RuntimeFileCase {
     const char* name;
     RuntimeFileFacts file;
@@ -587,6 +618,14 @@ const RuntimeFileCase kRuntimeFileCases[] = {
     {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), {"  运行库文件：无法读取，错误 5"},
      {{"readError", 5}, {"size", nullptr}, {"sha256", nullptr}, {"hashError", 0}, {"machine", nullptr}, {"fileVersion", nullptr}, {"signature", nullptr}}},
     {"absent", RuntimeFileFacts(), {}, nullptr},
+    {"empty_as_read", EmptyFileAsRead(),
+     {"  运行库文件：0 字节，SHA-256 e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "     不是 Windows 映像文件",
+      "     数字签名：无（系统判定 0x800B0003 TRUST_E_SUBJECT_FORM_UNKNOWN）"},
+     {{"readError", 0}, {"size", 0}, {"sha256", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}, {"hashError", 0},
+      {"machine", nullptr}, {"fileVersion", nullptr},
+      {"signature",
+       {{"signed", false}, {"signer", nullptr}, {"issuer", nullptr}, {"timeStamped", false}, {"timeStamp", nullptr},
+        {"digestMatches", nullptr}, {"trust", {{"code", "0x800B0003"}, {"name", "TRUST_E_SUBJECT_FORM_UNKNOWN"}}}}}}},
 };
 
 class RuntimeFileReports : public testing::TestWithParam<RuntimeFileCase> {};

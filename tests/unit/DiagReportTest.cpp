@@ -68,6 +68,32 @@ DiagnosisFacts WithoutQueryEntry()
     return facts;
 }
 
+// The runtime process as it ended: crashed, stopped answering or ended by the runtime in the
+// query (asked, never returned), or not started at all.
+DiagnosisFacts ProcessEnded(const char* how)
+{
+    DiagnosisFacts facts = Loaded({});
+    RuntimeProcessFacts& process = facts.runtimeProcess;
+    process.needed = true;
+    process.timeoutSeconds = 30;
+    const std::string end = how;
+    if (end == "not_started") {
+        facts.load.loaded = false;
+        facts.entryPoints.clear();
+        process.startError = 2;
+        return facts;
+    }
+    process.started = true;
+    process.step = RuntimeStep::Query;
+    facts.query.asked = true;
+    process.crashed = end == "crashed";
+    process.exceptionCode = process.crashed ? 0xC0000005 : 0;
+    process.timedOut = end == "timed_out";
+    process.endedByRuntime = end == "ended_by_the_runtime";
+    process.exited = !process.timedOut;
+    return facts;
+}
+
 struct ConclusionCase {
     const char* name;
     DiagnosisFacts facts;
@@ -90,6 +116,11 @@ const ConclusionCase kConclusionCases[] = {
     {"refused_by_the_loader", NotLoaded("C:\\a\\liblthasp.dll", true, 193), DiagnosisCase::RuntimeNotLoaded, KeyIdVerdict::NoKey, 3},
     {"own_library_missing", NotLoaded("C:\\a\\liblthasp.dll", true, 126), DiagnosisCase::RuntimeNotLoaded, KeyIdVerdict::NoKey, 3},
     {"query_entry_missing", WithoutQueryEntry(), DiagnosisCase::QueryEntryMissing, KeyIdVerdict::NoKey, 4},
+    {"crashed_in_the_query", ProcessEnded("crashed"), DiagnosisCase::RuntimeCrashed, KeyIdVerdict::NoKey, 5},
+    {"not_answering_in_the_query", ProcessEnded("timed_out"), DiagnosisCase::RuntimeNotAnswering, KeyIdVerdict::NoKey, 6},
+    {"process_ended_by_the_runtime_in_the_query", ProcessEnded("ended_by_the_runtime"), DiagnosisCase::RuntimeEndedProcess,
+     KeyIdVerdict::NoKey, 7},
+    {"runtime_process_not_started", ProcessEnded("not_started"), DiagnosisCase::RuntimeProcessNotStarted, KeyIdVerdict::NoKey, 71},
 };
 
 class Conclusions : public testing::TestWithParam<ConclusionCase> {};
@@ -266,6 +297,39 @@ TEST(Usage, NamesEveryOptionAndExitCode)
         EXPECT_NE(usage.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(usage.find("runtime-process"), std::string::npos) << "the hidden option stays hidden";
+}
+
+// The exit codes the program gives are the documented ones, and the usage lists each with what it
+// means.
+TEST(Usage, ListsEachExitCodeTheProgramGivesWithItsMeaning)
+{
+    struct ExitCodeCase {
+        const char* name;
+        int code;
+        int documented;
+        const char* meaning; // as the usage says it
+    };
+    const ExitCodeCase cases[] = {
+        {"one_key", exit_code::kOneKey, 0, "恰好一只密钥（对话框显示其编号）"},
+        {"no_key", exit_code::kNoKey, 1, "没有密钥（包括运行库没有应答或拒绝查询）"},
+        {"several_identifiers", exit_code::kSeveralIdentifiers, 2, "两个或更多标识号（包括同一只密钥报告两次）"},
+        {"no_runtime", exit_code::kNoRuntime, 3, "找不到运行库，或无法加载"},
+        {"entry_point_missing", exit_code::kEntryPointMissing, 4, "运行库缺少查询所需的入口点"},
+        {"runtime_crashed", exit_code::kRuntimeCrashed, 5, "运行库崩溃"},
+        {"runtime_not_answering", exit_code::kRuntimeNotAnswering, 6, "运行库在规定时间内没有返回（不响应）"},
+        {"runtime_ended_the_process", exit_code::kRuntimeEndedProcess, 7, "运行库结束了整个进程（对话框会随之消失）"},
+        {"usage", exit_code::kUsage, 64, "未知选项或错误的秒数"},
+        {"runtime_process_not_started", exit_code::kRuntimeProcessNotStarted, 71, "无法启动运行运行库的子进程"},
+        {"not_written", exit_code::kNotWritten, 74, "报告无法完整写出"},
+    };
+    const std::string usage = UsageText();
+    for (const ExitCodeCase& c : cases) {
+        EXPECT_EQ(c.code, c.documented) << c.name;
+        std::string number = std::to_string(c.code);
+        number.resize(4, ' ');
+        const std::string line = "\r\n  " + number + c.meaning + "\r\n";
+        EXPECT_NE(usage.find(line), std::string::npos) << c.name << ": no line \"" << line << "\" in\n" << usage;
+    }
 }
 
 // Every spelling that asks for help is one, and the usage lists them all on its line.

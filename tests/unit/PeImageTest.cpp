@@ -135,14 +135,19 @@ const std::map<std::string, Reading>& Readings()
          }},
         {"headers",
          [](const pe::Image& image, const Json&) {
+             const pe::FileHeader& file = image.Header();
              const pe::OptionalHeader& optional = image.Optional();
-             return Json{{"imageBase", optional.imageBase},
+             return Json{{"machine", file.machine},
+                         {"numberOfSections", file.numberOfSections},
+                         {"sizeOfOptionalHeader", file.sizeOfOptionalHeader},
+                         {"characteristics", file.characteristics},
+                         {"magic", optional.magic},
+                         {"imageBase", optional.imageBase},
                          {"sizeOfHeaders", optional.sizeOfHeaders},
                          {"dllCharacteristics", optional.dllCharacteristics},
                          {"operatingSystemVersion", {optional.majorOperatingSystemVersion, optional.minorOperatingSystemVersion}},
                          {"subsystemVersion", {optional.majorSubsystemVersion, optional.minorSubsystemVersion}},
-                         {"numberOfRvaAndSizes", optional.numberOfRvaAndSizes},
-                         {"characteristics", image.Header().characteristics}};
+                         {"numberOfRvaAndSizes", optional.numberOfRvaAndSizes}};
          }},
         {"addresses",
          [](const pe::Image& image, const Json& wanted) {
@@ -339,6 +344,25 @@ TEST(MachineReader, FindsTheHeadersWhereverELfanewPoints)
         pe::MachineReader cut;
         cut.Take(std::string_view(bytes).substr(0, c.ntAt + 5));
         EXPECT_FALSE(cut.IsPe()) << c.name << ": cut inside the machine";
+    }
+}
+
+// The data directories that are read by name, by the numbers the PE format gives them (the
+// Windows build holds them to the system's IMAGE_DIRECTORY_ENTRY_* as well).
+TEST(PeDirectories, HaveTheFormatsNumbers)
+{
+    struct Case {
+        const char* name;
+        unsigned index;
+        unsigned number;
+    };
+    const Case cases[] = {{"import", pe::kImportDirectory, 1},
+                          {"exception", pe::kExceptionDirectory, 3},
+                          {"certificate", pe::kCertificateDirectory, 4},
+                          {"base_relocation", pe::kBaseRelocationDirectory, 5},
+                          {"load_configuration", pe::kLoadConfigurationDirectory, 10}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.index, c.number) << c.name;
     }
 }
 

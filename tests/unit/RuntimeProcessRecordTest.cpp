@@ -336,9 +336,16 @@ TEST_P(RuntimeProcessEnds, AreCrashesHangsOrEndsByTheRuntime)
 {
     const EndCase& c = GetParam();
     RuntimeProcessEnd end;
-    end.started = c.started;
-    end.startError = c.started ? 0 : 2;
-    end.timedOut = c.timedOut;
+    // As the parent fills it in: started and timedOut only where they hold, the start's error
+    // only where it failed; the rest keeps what the end is made with.
+    if (c.started) {
+        end.started = true;
+    } else {
+        end.startError = 2;
+    }
+    if (c.timedOut) {
+        end.timedOut = true;
+    }
     end.exitCode = c.exitCode;
     end.record = c.record;
     end.recordCut = c.recordCut;
