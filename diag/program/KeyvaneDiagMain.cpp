@@ -47,11 +47,14 @@ int wmain(int argc, wchar_t** argv)
     case DiagCommand::JsonReport:
         break;
     }
+    // Asked before the diagnosis: once the runtime process runs, or a tool reads the console,
+    // this program is no longer the only one on it, though nobody else will close the window.
+    const bool waitsForAKey = AloneOnAVisibleConsole();
     const DiagnosisFacts facts = DiagnoseKeyRuntime(commandLine.timeoutSeconds);
     const Verdict verdict = Conclude(facts);
     const int exitCode = WriteReport(
         commandLine.command == DiagCommand::JsonReport ? JsonReport(facts, verdict) : TextReport(facts, verdict), verdict.exitCode);
-    if (AloneOnAVisibleConsole()) {
+    if (waitsForAKey) {
         WaitForAKey();
     }
     return exitCode;

@@ -161,15 +161,20 @@ bool ConsoleShows(DWORD processId, const std::wstring& text)
 }
 
 // Waits until the program asks on its console for a key, or ends; true when it asks. However
-// long its report takes on a loaded machine, the key is pressed only once it waits for one.
-bool WaitForThePromptOrTheEnd(const PROCESS_INFORMATION& process)
+// long its report takes on a loaded machine, the key is pressed only once it waits for one. Its
+// console is first read once the runtime has been loaded (the stand-in's log says so): by then
+// the program has seen whether it was alone on it, which this test's reading would change.
+bool WaitForThePromptOrTheEnd(const PROCESS_INFORMATION& process, const std::wstring& standInLog)
 {
     const ULONGLONG deadline = GetTickCount64() + kRunTimeout;
+    bool runtimeLoaded = false;
     while (GetTickCount64() < deadline) {
         if (WaitForSingleObject(process.hProcess, 200) == WAIT_OBJECT_0) {
             return false;
         }
-        if (ConsoleShows(process.dwProcessId, L"按任意键关闭此窗口。")) {
+        std::string log;
+        runtimeLoaded = runtimeLoaded || (wintest::ReadFileBytes(standInLog, log) && log.find("load\n") != std::string::npos);
+        if (runtimeLoaded && ConsoleShows(process.dwProcessId, L"按任意键关闭此窗口。")) {
             return true;
         }
     }
@@ -238,6 +243,8 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
     FreeConsole();
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", c.keys.c_str());
+    const std::wstring standInLog = tree.Path(L"standin.log");
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", standInLog.c_str());
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -245,10 +252,11 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     const bool started =
         wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", nullptr);
     ASSERT_TRUE(started) << "error " << GetLastError();
 
     // The report is written, and then it waits, also through input that is no key pressed.
-    const bool endedAtOnce = !WaitForThePromptOrTheEnd(process);
+    const bool endedAtOnce = !WaitForThePromptOrTheEnd(process, standInLog);
     bool endedWithoutAKey = false;
     std::wstring shown;
     bool attached = false;
@@ -279,6 +287,69 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, DiagAloneOnConsole, testing::ValuesIn(kAloneCases), RowName());
+
+// Double-clicked, it still waits when something else reads its console while it diagnoses (a
+// screen reader, a support tool): whether a person sees the console is known from the start.
+TEST(DiagAloneOnConsole, StillWaitsWhenAReaderAttachedWhileItReports)
+{
+    wintest::TempTree tree(L"reader");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp-never-answers.dll");
+
+    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    const std::wstring standInLog = tree.Path(L"standin.log");
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", standInLog.c_str());
+    std::wstring commandLine = L"\"" + exe + L"\" --timeout 3";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    const bool started =
+        wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", nullptr);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+
+    // Attached while the runtime hangs, and until the report has ended in a prompt or the program.
+    bool readerAttached = false;
+    bool prompted = false;
+    const ULONGLONG deadline = GetTickCount64() + kRunTimeout;
+    while (!readerAttached && GetTickCount64() < deadline && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+        std::string log;
+        readerAttached = wintest::ReadFileBytes(standInLog, log) && log.find("query stalls\n") != std::string::npos &&
+                         AttachConsole(process.dwProcessId);
+    }
+    if (readerAttached) {
+        const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr);
+        while (!prompted && GetTickCount64() < deadline && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
+            prompted = ConsoleText(output).find(L"按任意键关闭此窗口。") != std::wstring::npos;
+        }
+        CloseHandle(output);
+        FreeConsole();
+    }
+    std::wstring shown;
+    bool attached = false;
+    if (prompted) {
+        shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
+    }
+    const bool ended = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+    }
+    DWORD exitCode = 999;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+
+    ASSERT_TRUE(readerAttached) << "the runtime never hung, or its console could not be read";
+    EXPECT_TRUE(prompted) << "closed its console without waiting, because a reader was attached at the end";
+    EXPECT_TRUE(attached);
+    EXPECT_NE(shown.find(L"运行库在查询时超过 3 秒没有返回"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    EXPECT_TRUE(ended) << "a key did not end it";
+    EXPECT_EQ(exitCode, 6u); // the runtime did not answer
+}
 
 } // namespace
 
@@ -360,11 +431,14 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
     FreeConsole();
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
+    const std::wstring standInLog = tree.Path(L"standin.log");
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", standInLog.c_str());
     std::wstring commandLine = L"\"" + exe + L"\"";
     PROCESS_INFORMATION process = {};
     const bool started = wintest::CreateProcessRetried(exe, commandLine, startup.dwFlags == STARTF_USESTDHANDLES, flags, nullptr,
                                                        tree.Root().c_str(), &startup, &process);
     SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
+    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", nullptr);
     for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
@@ -374,7 +448,7 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
 
     // The report is written at once; then it waits, or ends.
     const bool endedAtOnce =
-        c.waits ? !WaitForThePromptOrTheEnd(process) : WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
+        c.waits ? !WaitForThePromptOrTheEnd(process, standInLog) : WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
     std::wstring shown;
     bool attached = false;
     if (!endedAtOnce) {
