@@ -1,5 +1,7 @@
 #include "runtime/AppPath.h"
 
+#include <io.h>
+
 #include "runtime/Utf16Text.h"
 
 HMODULE GetCurrentModule()
@@ -39,14 +41,26 @@ std::wstring LongFormOf(const std::wstring& path)
     return std::wstring(buffer, length);
 }
 
+KeyRuntimeSystem ThisProgramsSystem()
+{
+    KeyRuntimeSystem system;
+    system.moduleFileName = [](PathKind kind) {
+        const ModuleFileName name = ReadModuleFileName(kind == ExeDir ? nullptr : GetCurrentModule());
+        return ModulePath{AsUtf16(name.path), name.cut};
+    };
+    system.longForm = [](const std::u16string& path) { return AsUtf16(LongFormOf(AsWide(path))); };
+    system.entryExists = [](const std::u16string& path) { return FileSystemEntryExists(AsWide(path)); };
+    return system;
+}
+
+// The wide form of the run-time library's existence test: any entry counts, a folder too, as
+// with the narrow one; the path reaches the file system in UTF-16, as it was read.
+bool FileSystemEntryExists(const std::wstring& path)
+{
+    return _waccess(path.c_str(), 0) == 0;
+}
+
 std::wstring GetAppPath(PathKind kind)
 {
-    const ModuleFileName name = ReadModuleFileName(kind == ExeDir ? nullptr : GetCurrentModule());
-    // A directory cut out of a longer path, or taken from a path the loader would search for
-    // (such as Wine's "UNC\server\share\..."), is not where this program lives: unreadable.
-    // Only a full path is expanded: a relative one would be looked up from the current directory.
-    if (name.path.empty() || name.cut || !name.fullyQualified) {
-        return {};
-    }
-    return AsWide(AppPathFromModulePath(kind, AsUtf16(LongFormOf(name.path))));
+    return AsWide(KeyRuntimeDirectory(kind, ThisProgramsSystem()));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/AppPathWalk.h"
+#include "runtime/KeyRuntimeLocation.h"
 
 // A module's file name as the system holds it, in UTF-16: never through the ANSI code page,
 // which would put look-alikes or '?' in place of characters it lacks.
@@ -24,9 +25,16 @@ ModuleFileName ReadModuleFileName(HMODULE module);
 // name are read in their long form where it fits MAX_PATH units.
 std::wstring GetAppPath(PathKind kind);
 
+// True when a file-system entry exists at the path.
+bool FileSystemEntryExists(const std::wstring& path);
+
 // The path with its short (8.3) names in their long form, where it can be expanded and the long
 // form fits MAX_PATH units; else the path as given.
 std::wstring LongFormOf(const std::wstring& path);
 
 // The module that holds this code, or null when the platform cannot tell.
 HMODULE GetCurrentModule();
+
+// What the locator asks of this process's system: the file names of the executable and of the
+// module that holds this code, their long forms (LongFormOf), and whether an entry exists.
+KeyRuntimeSystem ThisProgramsSystem();

@@ -4,6 +4,7 @@
 
 #include "runtime/KeyRuntimeLocator.h"
 #include "runtime/SafeLibraryLoading.h"
+#include "runtime/Utf16Text.h"
 
 HMODULE g_hKeyRuntime = nullptr;
 bool g_bKeyRuntimeLoaded = false;
@@ -39,7 +40,7 @@ bool LoadKeyRuntime()
     if (location.chosen.empty()) {
         return false;
     }
-    return LoadKeyRuntimeFrom(location.chosen, nullptr);
+    return LoadKeyRuntimeFrom(AsWide(location.chosen), nullptr);
 }
 
 void UnloadKeyRuntime()

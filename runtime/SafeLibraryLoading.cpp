@@ -84,6 +84,23 @@ bool LoaderSearchesLibraryFolders()
     return SearchFunctions().Complete();
 }
 
+HMODULE LoadSystemLibrary(const wchar_t* fileName)
+{
+    RestrictLibrarySearch();
+    if (SearchFunctions().Complete()) {
+        return LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+    // Without the loader update: by its full path in the system folder, its imports searched
+    // from that folder first.
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return nullptr;
+    }
+    const std::wstring path = std::wstring(folder, length) + L"\\" + fileName;
+    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 FolderLibrary LoadLibraryFromItsFolder(const std::wstring& path, DWORD* error)
 {
     RestrictLibrarySearch();

@@ -22,6 +22,12 @@ void RestrictLibrarySearch();
 // True where the loader has SetDefaultDllDirectories, AddDllDirectory and RemoveDllDirectory.
 bool LoaderSearchesLibraryFolders();
 
+// A library of the system's by its file name (L"bcrypt.dll"), from the system folder alone, and
+// its own imports from there too: never a copy planted in the program's folder, the current
+// directory or a folder on PATH. Null, with the loader's error as the last error, when it cannot
+// be loaded; released with FreeLibrary.
+HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
 // A library loaded from its folder, which is in the process's search from just before the library
 // is loaded until it is released, so that what the library loads by bare name, from its DllMain
 // or later, is found beside it too.

@@ -18,7 +18,7 @@ listed with their reasons in tests/mutation/equivalent.txt, which the report rea
 """
 import argparse
 import concurrent.futures as cf
-import fnmatch
+import glob
 import json
 import os
 import queue
@@ -32,28 +32,13 @@ import types
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EQUIVALENT = os.path.join(REPO, 'tests', 'mutation', 'equivalent.txt')
 
-# The Windows tests that look at what each file does, as ctest -R patterns, first match wins: the
-# quick ones first, the slower ones only for a mutant that the quick ones pass. A mutant that they
-# all pass is run again against every Windows test before it counts as a survivor.
-LOCATOR_SLOW = 'e2e_long_executable_path|e2e_own_location|e2e_library_search'
-DIALOG_SLOW = ('e2e_dialog|e2e_accessibility|e2e_fault_matrix|e2e_framework_tests|e2e_screenshots|'
-               'e2e_font_height_at_dpi|e2e_centring_at_dpi|e2e_framework_in_code_page')
-COVERING_TESTS = [
-    ('runtime/AppPath*', 'runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name', LOCATOR_SLOW),
-    ('runtime/Utf16Text.h', 'runtime_binder_tests|runtime_unc_module_path|e2e_started_by_short_name', LOCATOR_SLOW),
-    ('runtime/SafeLibraryLoading.*', 'runtime_binder_tests', 'e2e_library_search|e2e_own_location'),
-    ('runtime/*', 'runtime_binder_tests', 'e2e_library_search|e2e_own_location|e2e_fault_matrix|diag_tests'),
-    ('app/*', 'e2e_dialog|resource_tests', DIALOG_SLOW),
-    ('framework/*', 'framework_tests', DIALOG_SLOW),
-    ('hardening/*', 'pe_hardening_tests|stack_guard_tests|import_table_tests', 'e2e_dialog'),
-    ('diag/RuntimeProcessChannel.*', 'runtime_process_channel_tests|diag_tests', 'diag_on_the_display'),
-    ('diag/*', 'diag_tests', 'diag_on_the_display|e2e_own_location|e2e_long_executable_path'),
-    ('text/*', 'message_text_tests', 'e2e_dialog|e2e_fault_matrix|e2e_framework_in_code_page|diag_tests'),
-]
-# Built by the native preset too, whose mutation covers them: left out when a folder is named.
-NATIVE_FILES = ['runtime/AppPathWalk.*', 'keyid/*', 'diag/Diagnosis.*', 'diag/ReasonSentence.cpp',
-                'diag/TextReport.cpp', 'diag/JsonReport.cpp', 'diag/Reports.h', 'diag/CommandLine.*',
-                'diag/RuntimeProcessRecord.*', 'diag/PeImage.*', 'diag/Sha256.*', 'diag/SystemMessageText.*', 'diag/ExtendedPath.*', 'text/GbkTextIconv.cpp']
+# The Windows tests that look at what a file does are the tests labelled with its module (its
+# first folder; cmake/Testing.cmake's keyvane_test_labels): the quick ones first, those that need
+# no window slot; the ones that open windows only for a mutant that the quick ones pass. A mutant
+# that they all pass is run again against every Windows test before it counts as a survivor. The
+# files that the native preset builds too are mutated there, by the shared tool itself: a folder
+# named here leaves them out. Both lists are read from the build trees (windows_tests,
+# native_files), so that they say what CMake says.
 SOURCE_ENDINGS = ('.cpp', '.h')
 # A slow mutant (one that hangs a program until the dialog tests give up) counts as a time-out.
 TEST_TIMEOUT = 900
@@ -74,12 +59,70 @@ def load_mutate():
     return types.SimpleNamespace(**runpy.run_path(mutate_path(), run_name='mutate'))
 
 
+def configured(preset, extra=''):
+    """The preset's build tree, configured (quickly, when it is already)."""
+    subprocess.run(f'cmake --preset {preset} {extra} > /dev/null', shell=True, cwd=REPO, check=True)
+    return os.path.join(REPO, 'build', preset)
+
+
+_windows_tests = None
+
+
+def windows_tests():
+    """Each Windows test but the release ones: its name, its labels, and whether it opens windows
+    (takes a slot), as ctest lists them."""
+    global _windows_tests
+    if _windows_tests is None:
+        configured('windows')
+        listing = subprocess.run(['ctest', '--preset', 'windows', '--show-only=json-v1'], cwd=REPO, check=True,
+                                 capture_output=True, text=True).stdout
+        _windows_tests = []
+        for test in json.loads(listing)['tests']:
+            properties = {p['name']: p['value'] for p in test.get('properties', [])}
+            if not test['name'].startswith('release_'):
+                _windows_tests.append((test['name'], set(properties.get('LABELS', [])), 'RESOURCE_GROUPS' in properties))
+    return _windows_tests
+
+
 def covering_tests(path):
-    """The quick and the slower tests of a file."""
-    for pattern, quick, slow in COVERING_TESTS:
-        if fnmatch.fnmatch(path, pattern):
-            return quick, slow
-    raise SystemExit(f'{path}: no Windows tests are known to cover it (COVERING_TESTS in {__file__})')
+    """The quick and the slower tests of a file, as ctest -R patterns of whole names; the slower
+    may be empty."""
+    module = path.split('/')[0]
+    labelled = [(name, slot) for name, labels, slot in windows_tests() if module in labels]
+    if not labelled:
+        raise SystemExit(f'{path}: no Windows test carries the label {module} (keyvane_test_labels)')
+    quick = [name for name, slot in labelled if not slot] or [name for name, _ in labelled]
+    slow = [name for name, _ in labelled if name not in quick]
+    return '|'.join(quick), '|'.join(slow)
+
+
+_native_files = None
+
+
+def native_files():
+    """The product's files that the native preset builds: the sources of its targets (CMake's file
+    API) and the headers that its libraries publish (keyvane_publish_headers), relative to the
+    checkout."""
+    global _native_files
+    if _native_files is None:
+        tree = os.path.join(REPO, 'build', 'native')
+        query = os.path.join(tree, '.cmake', 'api', 'v1', 'query', 'codemodel-v2')
+        os.makedirs(os.path.dirname(query), exist_ok=True)
+        open(query, 'a').close()
+        configured('native')
+        reply = os.path.join(tree, '.cmake', 'api', 'v1', 'reply')
+        index = json.load(open(max(glob.glob(os.path.join(reply, 'index-*.json')))))
+        codemodel = json.load(open(os.path.join(reply, index['reply']['codemodel-v2']['jsonFile'])))
+        files = set()
+        for target in codemodel['configurations'][0]['targets']:
+            for source in json.load(open(os.path.join(reply, target['jsonFile'])))['sources']:
+                path = os.path.relpath(os.path.join(REPO, source['path']), REPO)
+                if not path.startswith(('tests/', 'bench/', '..', 'build/')):
+                    files.add(path)
+        for link in glob.glob(os.path.join(tree, 'include', 'public', '*', '**', '*.h'), recursive=True):
+            files.add(os.path.relpath(os.path.realpath(link), REPO))
+        _native_files = files
+    return _native_files
 
 
 def source_files(arguments):
@@ -90,7 +133,7 @@ def source_files(arguments):
             for folder, _, names in sorted(os.walk(full)):
                 for name in sorted(names):
                     path = os.path.relpath(os.path.join(folder, name), REPO)
-                    if name.endswith(SOURCE_ENDINGS) and not any(fnmatch.fnmatch(path, p) for p in NATIVE_FILES):
+                    if name.endswith(SOURCE_ENDINGS) and path not in native_files():
                         files.append(path)
         elif os.path.isfile(full):
             files.append(argument)
@@ -118,8 +161,9 @@ def mutants_of(mutate, files, sample, seed):
         tests = covering_tests(path)
         for index, mutant in enumerate(mutate.generate(path, REPO)):
             mutant['id'] = re.sub(r'\W', '_', path) + f'_{index:03d}'
-            mutant['ctest_args'] = (f'{NOT_RELEASE} --stop-on-failure -R "^({tests[0]})" && '
-                                    f'ctest --preset windows {NOT_RELEASE} --stop-on-failure -R "^({tests[1]})"')
+            mutant['ctest_args'] = f'{NOT_RELEASE} --stop-on-failure -R "^({tests[0]})$"'
+            if tests[1]:
+                mutant['ctest_args'] += f' && ctest --preset windows {NOT_RELEASE} --stop-on-failure -R "^({tests[1]})$"'
             mutant['timeout'] = TEST_TIMEOUT
             mutants.append(mutant)
     if sample and sample < len(mutants):
@@ -161,7 +205,7 @@ def build_worker(mutate, worker, slots, env):
 
 def check_worker(mutate, worker, tests, env):
     """The given tests green in the worker before any mutant."""
-    command = mutate.PRESETS['windows']['test'].format(ctest_args=f'{NOT_RELEASE} -R "^({tests})"')
+    command = mutate.PRESETS['windows']['test'].format(ctest_args=f'{NOT_RELEASE} -R "^({tests})$"')
     status, output, _, timed_out = mutate.run_with_group_kill(command, worker, TEST_TIMEOUT, env)
     with open(os.path.join(worker, 'baseline-test.log'), 'w') as log:
         log.write(output)
@@ -198,7 +242,7 @@ def command_run(args):
     os.makedirs(args.logdir, exist_ok=True)
     env = dict(os.environ)
     env.pop('DISPLAY', None)  # each worker's tests start a private display and slots of their own
-    tests = '|'.join(sorted({'|'.join(covering_tests(m['file'])) for m in todo}))
+    tests = '|'.join(sorted({name for m in todo for part in covering_tests(m['file']) for name in part.split('|') if name}))
     workers = [os.path.join(os.path.abspath(args.workdir), f'w{k}') for k in range(args.workers)]
     for worker in workers:
         build_worker(mutate, worker, args.slots, env)

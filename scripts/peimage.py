@@ -13,7 +13,8 @@ fills the section with zeros, and the file holds nothing there.
 The version resource is the one with id 1 (VS_VERSION_INFO), as GetFileVersionInfo finds it,
 not whichever entry comes first (named entries are listed before numbered ones); of its
 languages the first listed (the neutral one, 0, when there is one: the entries are sorted).
-tests/release/pe-image-table.py holds this reader to a table of images and their facts.
+tests/release/pe-image-table.py holds this reader to the project's table of PE images
+(tests/pe/images.json), which the C++ reader (pe/PeImage.h) is held to as well.
 """
 import struct
 from typing import List, NamedTuple, Optional, Tuple
@@ -111,19 +112,19 @@ class PeImage:
 
     def file_offset(self, rva: int) -> Optional[int]:
         """Where the byte at rva lies in the file; None when it lies in no section or the
-        section's file data ends before it (zero-filled when loaded), or the file is cut short."""
+        section's file data ends before it (zero-filled when loaded). A section's file data may
+        reach past the file's end: whether the file holds the byte is the reading's concern."""
         section = self.section_of(rva)
         if section is None or rva - section.virtual_address >= section.raw_size:
             return None
-        offset = section.raw_offset + rva - section.virtual_address
-        return offset if offset < len(self.data) else None
+        return section.raw_offset + rva - section.virtual_address
 
     def read(self, rva: int, size: int) -> Optional[bytes]:
         """The size bytes at rva when all of them are in the file, inside one section's file data."""
         if size == 0:
             return b""
         start = self.file_offset(rva)
-        if start is None or self.file_offset(rva + size - 1) != start + size - 1:
+        if start is None or self.file_offset(rva + size - 1) != start + size - 1 or start + size > len(self.data):
             return None
         return self.data[start:start + size]
 

@@ -1,177 +1,27 @@
-// KeyvaneDiag.exe under Wine: the real program on real trees with the stand-in runtime, its
-// output read from the files it was redirected to.
+// KeyvaneDiag.exe under Wine, with its output redirected to files: the real program on real
+// trees with the stand-in runtime, over the fault matrix's situations, broken runtimes, the
+// runtime's file and signature, options, and outputs that cannot take the report. Nothing here
+// needs a display; DiagDisplayTest.cpp holds what does.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <bcrypt.h>
+#include <psapi.h>
 #include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
-#include "DialogChecks.h"
-#include "res/resource.h"
+#include "DiagRuns.h"
+#include "RowNames.h"
 
 using namespace e2e;
+using namespace diag_test;
 using Json = nlohmann::json;
 
 namespace {
-
-const char kDemoVendorCode[] = KEYVANE_DEMO_VENDOR_CODE;
-// Computed by CMake; tests/release/fingerprint.sh checks it against sha256sum of the file.
-const char kDemoVendorCodeSha256[] = KEYVANE_DEMO_VENDOR_CODE_SHA256;
-// How long a run may take before the test calls it hung: well beyond KeyvaneDiag's own 30 s for the
-// runtime process, so that a loaded machine slows a run without failing it.
-const DWORD kRunTimeout = 120000;
-
-Launch Diag(Runtime runtime, std::map<std::wstring, std::wstring> settings = {})
-{
-    Launch launch;
-    launch.runtime = runtime;
-    launch.settings = std::move(settings);
-    launch.programBuild = L"KeyvaneDiag.exe";
-    launch.executable = L"app\\KeyvaneDiag.exe";
-    launch.captureOutput = true;
-    return launch;
-}
-
-Launch DiagWithKeys(const std::wstring& keys)
-{
-    return Diag(Runtime::StandIn, {{L"LTHASP_STANDIN_KEYS", keys}});
-}
-
-// The misbehaving stand-in, told what to do.
-Launch DiagMisbehaving(const std::wstring& misbehave, const std::wstring& keys)
-{
-    Launch launch = Diag(Runtime::None, {{L"LTHASP_STANDIN_KEYS", keys}, {L"LTHASP_STANDIN_MISBEHAVE", misbehave}});
-    launch.builtCopies = {{L"liblthasp-misbehaves.dll", L"app\\liblthasp.dll"}};
-    return launch;
-}
-
-Launch DiagUnderTheInstallRoot()
-{
-    Launch launch = Diag(Runtime::None, {{L"LTHASP_STANDIN_KEYS", L"555"}});
-    launch.executable = L"application\\tools\\KeyvaneDiag.exe";
-    launch.standInCopies = {L"application\\dlls\\x64\\liblthasp.dll"};
-    return launch;
-}
-
-Launch DiagNothingUnderTheInstallRoot()
-{
-    Launch launch = Diag(Runtime::None);
-    launch.executable = L"application\\tools\\KeyvaneDiag.exe";
-    return launch;
-}
-
-Launch WithArguments(Launch launch, const std::wstring& arguments)
-{
-    launch.arguments = arguments;
-    return launch;
-}
-
-// The same tree with the dialog in the diagnosed program's place.
-Launch DialogInsteadOf(Launch launch)
-{
-    launch.executable = launch.executable.substr(0, launch.executable.rfind(L'\\') + 1) + L"Keyvane.exe";
-    launch.programBuild = L"Keyvane.exe";
-    launch.arguments.clear();
-    launch.captureOutput = false;
-    return launch;
-}
-
-struct DiagCase {
-    const char* name;
-    Launch launch;
-    int exitCode;
-    const char* caseName;
-    const char* number;  // what the dialog shows; nullptr: the information message
-    int triedCandidate;  // 0 beside the exe, 1 under the install root, -1 none
-    bool loaded;
-    long loadError;      // the loader's error number when not loaded
-    bool asked;
-    std::vector<std::uint32_t> identifiers;
-};
-
-const DiagCase kDiagCases[] = {
-    {"one_key", DiagWithKeys(L"777"), 0, "oneKey", "777", 0, true, 0, true, {777}},
-    {"no_key", DiagWithKeys(L""), 1, "noKey", nullptr, 0, true, 0, true, {}},
-    {"two_keys", DiagWithKeys(L"111,222"), 2, "severalKeys", nullptr, 0, true, 0, true, {111, 222}},
-    {"one_key_twice", DiagWithKeys(L"111,111"), 2, "sameKeyRepeated", nullptr, 0, true, 0, true, {111, 111}},
-    {"null_answer", Diag(Runtime::StandIn, {{L"LTHASP_STANDIN_NULL_ANSWER", L"1"}, {L"LTHASP_STANDIN_STATUS", L"7"}}), 1,
-     "noAnswer", nullptr, 0, true, 0, true, {}},
-    {"no_runtime", Diag(Runtime::None), 3, "noRuntimeFound", nullptr, -1, false, 0, false, {}},
-    {"no_runtime_under_the_install_root", DiagNothingUnderTheInstallRoot(), 3, "noRuntimeFound", nullptr, 1, false, 126, false, {}},
-    {"not_a_dll", Diag(Runtime::NotALibrary), 3, "runtimeNotLoaded", nullptr, 0, false, 193, false, {}},
-    {"other_architecture", Diag(Runtime::OtherArchitecture), 3, "runtimeNotLoaded", nullptr, 0, false, 193, false, {}},
-    {"lacking_hasp_get_info", Diag(Runtime::WithoutGetInfo), 4, "queryEntryMissing", nullptr, 0, true, 0, false, {}},
-    {"lacking_hasp_free", Diag(Runtime::WithoutFree), 4, "queryEntryMissing", nullptr, 0, true, 0, false, {}},
-    {"own_library_missing", Diag(Runtime::WithoutItsOwnLibrary), 3, "runtimeNotLoaded", nullptr, 0, false, 126, false, {}},
-    {"own_library_beside_it", Diag(Runtime::WithItsOwnLibrary), 0, "oneKey", "31415926", 0, true, 0, true, {31415926}},
-    {"under_the_install_root", DiagUnderTheInstallRoot(), 0, "oneKey", "555", 1, true, 0, true, {555}},
-    // A runtime that starts a process of its own breaking away from any job, as the dialog lets it.
-    {"starts_a_process_that_breaks_away", DiagMisbehaving(L"query:spawn", L"888"), 0, "oneKey", "888", 0, true, 0, true, {888}},
-};
-
-// The digest as the system's own cryptography computes it.
-std::string SystemSha256(const std::string& bytes)
-{
-    unsigned char digest[32] = {};
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) {
-        return "no SHA-256 provider";
-    }
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-        BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())), static_cast<ULONG>(bytes.size()), 0);
-        BCryptFinishHash(hash, digest, sizeof digest, 0);
-        BCryptDestroyHash(hash);
-    }
-    BCryptCloseAlgorithmProvider(algorithm, 0);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0xF];
-    }
-    return hex;
-}
-
-void PrintTo(const DiagCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::string CaseLabel(const testing::TestParamInfo<DiagCase>& info)
-{
-    return info.param.name;
-}
-
-void ExpectNoVendorCode(const std::string& output, const char* stream)
-{
-    const std::string code(kDemoVendorCode);
-    EXPECT_EQ(output.find(code), std::string::npos) << "the vendor code appears on " << stream;
-    EXPECT_EQ(output.find(code.substr(0, 24)), std::string::npos) << "the vendor code's start appears on " << stream;
-    EXPECT_EQ(output.find(code.substr(code.size() - 24)), std::string::npos) << "the vendor code's end appears on " << stream;
-}
-
-// The program ran to its end: the runtime loaded at most once, unloaded before the exit, each
-// answer released once.
-void ExpectFinishedCleanly(KeyvaneRun& run, int loads, int queries)
-{
-    EXPECT_EQ(run.CountLog("load"), loads) << ::testing::PrintToString(run.RuntimeLog());
-    EXPECT_EQ(run.CountLog("unload"), loads) << "not unloaded before the exit: " << ::testing::PrintToString(run.RuntimeLog());
-    EXPECT_EQ(run.CountLog("unload at-exit"), 0);
-    EXPECT_EQ(run.Queries(), queries);
-    EXPECT_EQ(run.AnswerReleaseFaults(), "");
-}
-
-DWORD RunToItsEnd(KeyvaneRun& run)
-{
-    DWORD exitCode = 999;
-    EXPECT_TRUE(run.Process().Started()) << "error " << run.Process().StartError();
-    EXPECT_TRUE(run.Process().Wait(kRunTimeout, &exitCode)) << "KeyvaneDiag did not end";
-    return exitCode;
-}
 
 // The system's own text for an error without inserts, as FormatMessageW gives it, without the
 // line end it comes with.
@@ -186,6 +36,54 @@ std::string SystemTextOf(DWORD error)
         message.pop_back();
     }
     return wintest::Narrow(message, CP_UTF8);
+}
+
+// What make-runtime-files.sh wrote beside the built programs.
+std::wstring RuntimeFiles()
+{
+    return wintest::ProgramDirectory() + L"runtime-files\\";
+}
+
+// sha256sum's digest of a runtime file that make-runtime-files.sh lists ("liblthasp.dll");
+// empty for one it does not list.
+std::string Sha256SumOf(const std::string& name)
+{
+    for (const std::string& line : wintest::ReadLines(RuntimeFiles() + L"digests.txt")) {
+        // "<64 hexadecimal digits>  <name>", as sha256sum writes it.
+        if (line.size() > 66 && line.compare(66, std::string::npos, name) == 0) {
+            return line.substr(0, 64);
+        }
+    }
+    return {};
+}
+
+// The built runtime that the row's tree holds as the loader's file; empty when its bytes are
+// made by the test (a text file, a copy marked as x86) or none is there.
+std::string BuiltRuntimeOf(const Launch& launch)
+{
+    if (!launch.builtCopies.empty()) {
+        return wintest::Narrow(launch.builtCopies.front().first, CP_UTF8);
+    }
+    switch (launch.runtime) {
+    case Runtime::StandIn:
+        return "liblthasp.dll";
+    case Runtime::WithoutFree:
+        return "liblthasp-no-free.dll";
+    case Runtime::WithoutGetInfo:
+        return "liblthasp-no-get-info.dll";
+    case Runtime::WithItsOwnLibrary:
+    case Runtime::WithoutItsOwnLibrary:
+        return "liblthasp-with-helper.dll";
+    default:
+        break;
+    }
+    return launch.standInCopies.empty() ? std::string() : "liblthasp.dll";
+}
+
+bool IsSha256Text(const Json& digest)
+{
+    return digest.is_string() && digest.get<std::string>().size() == 64 &&
+           digest.get<std::string>().find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 class DiagReports : public testing::TestWithParam<DiagCase> {};
@@ -268,7 +166,15 @@ TEST_P(DiagReports, JsonNamesTheStepsTheVerdictAndTheExitCode)
         ASSERT_TRUE(wintest::ReadFileBytes(wintest::Widen(report["load"]["path"].get<std::string>(), CP_UTF8), bytes));
         EXPECT_EQ(file["readError"], 0);
         EXPECT_EQ(file["size"], bytes.size());
-        EXPECT_EQ(file["sha256"], SystemSha256(bytes)) << "not the digest the system computes";
+        const std::string digest = Sha256SumOf(BuiltRuntimeOf(c.launch));
+        if (!digest.empty()) {
+            EXPECT_EQ(file["sha256"], digest) << "not sha256sum's digest of " << BuiltRuntimeOf(c.launch);
+        } else {
+            EXPECT_TRUE(IsSha256Text(file["sha256"])) << file["sha256"];
+        }
+        EXPECT_EQ(file["hashError"], 0);
+        ASSERT_TRUE(file["signature"].is_object()) << output;
+        EXPECT_EQ(file["signature"]["signed"], false) << "no runtime of these rows is signed";
         const Json machine = c.launch.runtime == Runtime::NotALibrary        ? Json(nullptr)
                              : c.launch.runtime == Runtime::OtherArchitecture ? Json("x86")
                                                                               : Json("x64");
@@ -299,7 +205,7 @@ TEST_P(DiagReports, TextReportEndsWithTheSameExitCodeAndHidesTheVendorCode)
     ExpectFinishedCleanly(run, c.loaded ? 1 : 0, c.asked ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), CaseLabel);
+INSTANTIATE_TEST_SUITE_P(Cases, DiagReports, testing::ValuesIn(kDiagCases), RowName());
 
 // A runtime that crashes, never answers or ends the process in its query: the report still
 // comes, on standard output alone, as one JSON object, with the case's exit code; whatever the
@@ -328,10 +234,7 @@ struct BrokenRuntimeCase {
     long long childExitCode;   // the runtime process's exit code; -1: none (it was ended)
 };
 
-void PrintTo(const BrokenRuntimeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(BrokenRuntimeCase)
 
 const BrokenRuntimeCase kBrokenRuntimeCases[] = {
     {"crashes_in_the_query", Runtime::CrashesInQuery, nullptr, L"--json", 5, "runtimeCrashed", true, false, 30, "query crashes",
@@ -475,9 +378,7 @@ TEST_P(DiagBrokenRuntime, TextReportSaysWhatHappenedAndEndsWithTheExitCode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtimes, DiagBrokenRuntime, testing::ValuesIn(kBrokenRuntimeCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Runtimes, DiagBrokenRuntime, testing::ValuesIn(kBrokenRuntimeCases), RowName());
 
 // A runtime that fails while it is unloaded, after its query answered: the dialog unloads it only
 // when it is closed, so it shows what the answer says; the failure is a fact of its own.
@@ -491,10 +392,7 @@ struct FailsOnCloseCase {
     bool endedByRuntime;
 };
 
-void PrintTo(const FailsOnCloseCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(FailsOnCloseCase)
 
 const FailsOnCloseCase kFailsOnCloseCases[] = {
     {"hangs_in_the_unload", L"unload:hang", "hangs", "运行库卸载时超过 2 秒没有返回", false, true, false},
@@ -546,9 +444,7 @@ TEST_P(DiagFailsOnClose, TheVerdictIsWhatTheDialogShowsAndTheUnloadIsAFactOfItsO
     EXPECT_NE(lines.find("  退出码：0\r\n"), std::string::npos) << lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtimes, DiagFailsOnClose, testing::ValuesIn(kFailsOnCloseCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Runtimes, DiagFailsOnClose, testing::ValuesIn(kFailsOnCloseCases), RowName());
 
 // An answer that names many keys: every identifier comes back from the runtime process, none
 // is cut on the way, and the verdict is the dialog's, several keys.
@@ -558,10 +454,7 @@ struct ManyKeysCase {
     bool cut; // more than the runtime process can hand back: the report says that some are missing
 };
 
-void PrintTo(const ManyKeysCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ManyKeysCase)
 
 const ManyKeysCase kManyKeysCases[] = {
     {"ten_thousand", 10000, false},
@@ -623,63 +516,7 @@ TEST_P(DiagManyKeys, AllComeBackAndTheVerdictIsSeveralKeys)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, DiagManyKeys, testing::ValuesIn(kManyKeysCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
-
-// KeyvaneDiag.exe and that build of the runtime, as liblthasp.dll, in the tree's app folder:
-// KeyvaneDiag's path there.
-std::wstring CopyInDiagWith(const wintest::TempTree& tree, const wchar_t* runtime)
-{
-    const std::wstring here = wintest::ProgramDirectory();
-    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
-    tree.CopyIn(here + runtime, L"app\\liblthasp.dll");
-    return exe;
-}
-
-// KeyvaneDiag at that path started detached in that folder with these arguments (and these
-// flags besides, CREATE_SUSPENDED say), its standard output on that inheritable handle, its
-// input and error on NUL. False, with the error as the last error, when it cannot be started.
-bool StartDiagDetached(const std::wstring& exe, const std::wstring& arguments, HANDLE output, const std::wstring& folder,
-                       DWORD flags, PROCESS_INFORMATION& process)
-{
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    const HANDLE nowhere =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nowhere;
-    startup.hStdOutput = output;
-    startup.hStdError = nowhere;
-    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
-    const bool started =
-        wintest::CreateProcessRetried(exe, commandLine, TRUE, DETACHED_PROCESS | flags, nullptr, folder.c_str(), &startup, &process);
-    const DWORD error = GetLastError();
-    CloseHandle(nowhere);
-    SetLastError(error);
-    return started;
-}
-
-struct Ending {
-    bool ended;      // by itself, within the time
-    DWORD exitCode;  // 999 when it cannot be read
-};
-
-// Waits at most that long for the process, ends it when the time is up, and closes its handles.
-Ending WaitForItsEnd(const PROCESS_INFORMATION& process, DWORD milliseconds)
-{
-    const bool ended = WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    DWORD exitCode = 999;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {ended, exitCode};
-}
+INSTANTIATE_TEST_SUITE_P(Answers, DiagManyKeys, testing::ValuesIn(kManyKeysCases), RowName());
 
 // The runtime process cannot be started: its program is gone from under the parent (renamed
 // while the parent was suspended, as a running program may be). Nothing is loaded, and the
@@ -817,10 +654,7 @@ struct WriteErrorCase {
     bool readOnly;
 };
 
-void PrintTo(const WriteErrorCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(WriteErrorCase)
 
 const WriteErrorCase kWriteErrorCases[] = {
     {"text_to_a_full_disk", L"", L"Z:\\dev\\full", false},
@@ -848,9 +682,7 @@ TEST_P(DiagWriteErrors, ExitWith74AndSaySoOnStandardError)
     EXPECT_NE(run.StandardError().find("KeyvaneDiag：报告无法完整写出（错误 "), std::string::npos) << run.StandardError();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteErrorCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Outputs, DiagWriteErrors, testing::ValuesIn(kWriteErrorCases), RowName());
 
 // Standard output is a pipe in non-blocking mode that nobody reads: once its buffer is full a
 // write succeeds without writing anything. That is a report not written, not a reason to try
@@ -886,11 +718,6 @@ TEST(DiagWritesToAPipe, ThatIsFullAndDoesNotWaitExitWith74)
     EXPECT_EQ(end.exitCode, 74u);
 }
 
-bool IsUtf8(const std::string& bytes)
-{
-    return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) > 0;
-}
-
 TEST(DiagRedirected, WritesUtf8WithTheNumberAndTheChineseFolderOfItsPath)
 {
     Launch launch = DiagWithKeys(L"4242");
@@ -916,10 +743,7 @@ struct OptionCase {
 
 const char kUsageLine[] = "用法：KeyvaneDiag [--json] [--timeout 秒数] [--help]\r\n";
 
-void PrintTo(const OptionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(OptionCase)
 
 const OptionCase kOptionCases[] = {
     {"help", L"--help", 0, false, kUsageLine},
@@ -935,8 +759,12 @@ const OptionCase kOptionCases[] = {
     {"internal_option_past_64_bits", L"--runtime-process=99999999999999999999999", 64, true,
      "未知选项：--runtime-process=99999999999999999999999\r\n"},
     {"internal_option_after_help", L"--help --runtime-process=8", 64, true, "未知选项：--runtime-process=8\r\n"},
-    {"timeout_without_seconds", L"--timeout", 64, true, "未知选项：--timeout \r\n"},
-    {"timeout_of_no_time", L"--json --timeout 0", 64, true, "未知选项：--timeout 0\r\n"},
+    {"timeout_without_seconds", L"--timeout", 64, true, "选项 --timeout 后面缺少秒数：--timeout 需要 1 至 86400 之间的整数秒数。\r\n"},
+    {"timeout_of_no_time", L"--json --timeout 0", 64, true, "选项 --timeout 的值“0”无效：--timeout 需要 1 至 86400 之间的整数秒数。\r\n"},
+    {"timeout_of_a_fraction", L"--timeout 1.5 --json", 64, true,
+     "选项 --timeout 的值“1.5”无效：--timeout 需要 1 至 86400 之间的整数秒数。\r\n"},
+    {"timeout_followed_by_another_option", L"--timeout --json", 64, true,
+     "选项 --timeout 后面缺少秒数（其后是选项 --json）：--timeout 需要 1 至 86400 之间的整数秒数。\r\n"},
 };
 
 class DiagOptions : public testing::TestWithParam<OptionCase> {};
@@ -951,395 +779,237 @@ TEST_P(DiagOptions, UsageGoesToItsStreamAndNothingIsLoaded)
     EXPECT_EQ(usage.rfind(c.firstLine, 0), 0u) << usage;
     EXPECT_NE(usage.find(kUsageLine), std::string::npos) << usage;
     EXPECT_NE(usage.find("64  未知选项"), std::string::npos) << "the usage lists the exit codes";
+    EXPECT_NE(usage.find("\r\n  --help、-h、-?、/?  显示本说明\r\n"), std::string::npos) << "every spelling of help";
     EXPECT_TRUE(IsUtf8(usage));
     EXPECT_EQ(other, "");
     ExpectFinishedCleanly(run, 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, DiagOptions, testing::ValuesIn(kOptionCases),
-                         [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, DiagOptions, testing::ValuesIn(kOptionCases), RowName());
 
-// The dialog, started on the same tree and settings, shows what the companion says it shows.
-class DiagAgreesWithDialog : public testing::TestWithParam<DiagCase> {};
+// ---------------------------------------------------------------------------------------------
+// The runtime's file: its digest held to sha256sum, its signature as the system judges it, read
+// in bounded memory whatever its size, and a file that cannot be read.
 
-TEST_P(DiagAgreesWithDialog, OnWhatItShows)
+bool UnderWine()
 {
-    const DiagCase& c = GetParam();
-    KeyvaneRun diag(WithArguments(c.launch, L"--json"), L"agree");
-    RunToItsEnd(diag);
-    const Json report = Json::parse(diag.StandardOutput(), nullptr, false);
-    ASSERT_FALSE(report.is_discarded());
-    const Json& number = report["verdict"]["number"];
-
-    KeyvaneRun dialog(DialogInsteadOf(c.launch), L"agree");
-    ASSERT_NE(dialog.WaitForDialog(), nullptr) << "no dialog";
-    if (number.is_null()) {
-        EXPECT_EQ(report["verdict"]["shows"], "message");
-        const HWND box = dialog.WaitForMessageBox(20000);
-        ExpectInsertOneKeyMessage(dialog, box);
-        DismissMessage(dialog, box);
-    } else {
-        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(dialog.Dialog()) || !dialog.OwnedMessageBoxes().empty(); }, 20000));
-        ASSERT_TRUE(dialog.OwnedMessageBoxes().empty())
-            << "the dialog shows its message where the companion says it shows " << number.get<std::string>();
-    }
-    ASSERT_NE(dialog.WaitForShownDialog(), nullptr) << "the dialog did not open";
-    EXPECT_EQ(WindowText(dialog.Control(IDC_KEY_ID)), number.is_null() ? L"" : wintest::Widen(number.get<std::string>(), CP_UTF8));
-    EXPECT_TRUE(dialog.OwnedMessageBoxes().empty());
-    ExpectClosesCleanly(dialog);
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiagAgreesWithDialog, testing::ValuesIn(kDiagCases), CaseLabel);
-
-} // namespace
-
-namespace {
-
-// What the console shows, row by row with the trailing blanks cut off, one line each.
-std::wstring ConsoleText(HANDLE console)
+// What signature.txt says the signed runtime's signature holds.
+std::string SignedWith(const std::string& key)
 {
-    CONSOLE_SCREEN_BUFFER_INFO info = {};
-    if (!GetConsoleScreenBufferInfo(console, &info)) {
-        return {};
+    for (const std::string& line : wintest::ReadLines(RuntimeFiles() + L"signature.txt")) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
     }
-    std::wstring text;
-    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
-    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
-        DWORD read = 0;
-        ReadConsoleOutputCharacterW(console, row.data(), info.dwSize.X, COORD{0, y}, &read);
-        const std::size_t end = row.find_last_not_of(L' ');
-        text += (end == std::wstring::npos ? std::wstring() : row.substr(0, end + 1)) + L"\n";
-    }
-    return text;
+    return "(" + key + " not in signature.txt)";
 }
 
-// On a console whose output code page cannot show Chinese, the report still reads in Chinese:
-// it went out as UTF-16. The console is this test's own, which the program shares.
-TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
+const std::uint32_t kNoSignature = 0x800B0100u;  // TRUST_E_NOSIGNATURE
+const std::uint32_t kBadDigest = 0x80096010u;    // TRUST_E_BAD_DIGEST
+const std::uint32_t kUntrustedRoot = 0x800B0109u; // CERT_E_UNTRUSTEDROOT
+const std::uint32_t kUnknownForm = 0x800B0003u;  // TRUST_E_SUBJECT_FORM_UNKNOWN
+
+struct RuntimeFileCase {
+    const char* name;
+    std::wstring file;      // the runtime's bytes: a built file
+    const char* digestName; // its name in digests.txt
+    const char* caseName;
+    int exitCode;
+    bool isSigned;
+    Json digestMatches;
+    // WinVerifyTrust's result: Wine does not judge the chain, Windows does (nothing trusts the
+    // tests' own root).
+    std::uint32_t trustUnderWine;
+    std::uint32_t trustOnWindows;
+};
+
+KEYVANE_NAMED_ROW(RuntimeFileCase)
+
+const RuntimeFileCase kRuntimeFileCases[] = {
+    {"unsigned", L"liblthasp.dll", "liblthasp.dll", "oneKey", 0, false, nullptr, kNoSignature, kNoSignature},
+    {"signed_and_time_stamped_by_a_chain_of_its_own", L"runtime-files\\liblthasp-signed.dll", "liblthasp-signed.dll", "oneKey",
+     0, true, true, 0, kUntrustedRoot},
+    // The signature is still there; the file is no longer what was signed. The dialog loads it
+    // all the same: it checks no signature.
+    {"signed_then_changed_by_one_byte", L"runtime-files\\liblthasp-signed-changed.dll", "liblthasp-signed-changed.dll", "oneKey",
+     0, true, false, kBadDigest, kBadDigest},
+    // Read and hashed in more than one piece; no PE image, so the loader refuses it.
+    {"larger_than_one_read", L"runtime-files\\larger-than-a-piece.bin", "larger-than-a-piece.bin", "runtimeNotLoaded", 3, false,
+     nullptr, kUnknownForm, kUnknownForm},
+};
+
+class DiagRuntimeFile : public testing::TestWithParam<RuntimeFileCase> {};
+
+TEST_P(DiagRuntimeFile, IsReportedWithSha256sumsDigestAndTheSystemsVerdictOnItsSignature)
 {
-    wintest::TempTree tree(L"console");
+    const RuntimeFileCase& c = GetParam();
     const std::wstring here = wintest::ProgramDirectory();
-    const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"岚拓诊断\\KeyvaneDiag.exe");
-    tree.CopyIn(here + L"liblthasp.dll", L"岚拓诊断\\liblthasp.dll");
+    Launch launch = WithArguments(DiagWithKeys(L"4711"), L"--json");
+    launch.runtime = Runtime::None;
+    launch.builtCopies = {{c.file, L"app\\liblthasp.dll"}};
+    KeyvaneRun run(launch, L"diagfile");
+    EXPECT_EQ(RunToItsEnd(run), static_cast<DWORD>(c.exitCode));
+    const std::string output = run.StandardOutput();
+    const Json report = Json::parse(output, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not one JSON object: " << output;
+    EXPECT_EQ(report["verdict"]["case"], c.caseName);
 
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    ASSERT_TRUE(AllocConsole()) << "no console: error " << GetLastError();
-    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-    SetConsoleOutputCP(437);
-    SetConsoleScreenBufferSize(console, COORD{400, 300});
+    std::string bytes;
+    ASSERT_TRUE(wintest::ReadFileBytes(here + c.file, bytes));
+    const Json& file = report["runtimeFile"];
+    ASSERT_TRUE(file.is_object()) << output;
+    EXPECT_EQ(file["readError"], 0);
+    EXPECT_EQ(file["size"], bytes.size());
+    const std::string digest = Sha256SumOf(c.digestName);
+    ASSERT_FALSE(digest.empty()) << c.digestName << " not in digests.txt";
+    EXPECT_EQ(file["sha256"], digest) << "not sha256sum's digest";
 
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4242");
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    const bool started = wintest::CreateProcessRetried(exe, commandLine, FALSE, 0, nullptr, tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
-    DWORD exitCode = 999;
-    if (started) {
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, kRunTimeout), WAIT_OBJECT_0);
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    const Json& signature = file["signature"];
+    ASSERT_TRUE(signature.is_object()) << output;
+    EXPECT_EQ(signature["signed"], c.isSigned);
+    EXPECT_EQ(signature["digestMatches"], c.digestMatches);
+    const std::uint32_t trust = UnderWine() ? c.trustUnderWine : c.trustOnWindows;
+    char code[16] = {};
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(trust));
+    EXPECT_EQ(signature["trust"]["code"], code) << signature;
+    EXPECT_TRUE(signature["trust"]["name"].is_string()) << signature;
+    if (c.isSigned) {
+        EXPECT_EQ(signature["signer"], SignedWith("signer"));
+        EXPECT_EQ(signature["issuer"], SignedWith("issuer"));
+        EXPECT_EQ(signature["timeStamped"], true);
+        EXPECT_EQ(signature["timeStamp"], SignedWith("timeStamp"));
+    } else {
+        EXPECT_TRUE(signature["signer"].is_null() && signature["issuer"].is_null()) << signature;
+        EXPECT_EQ(signature["timeStamped"], false);
+        EXPECT_TRUE(signature["timeStamp"].is_null());
     }
-    const UINT codePage = GetConsoleOutputCP();
-    const std::wstring shown = ConsoleText(console);
-    FreeConsole();
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
 
-    ASSERT_TRUE(started);
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_EQ(codePage, 437u);
-    EXPECT_NE(shown.find(L"\\岚拓诊断\\KeyvaneDiag.exe\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-    EXPECT_NE(shown.find(L"对话框显示：编号 4242\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
+    // The text report's line says the same in Chinese.
+    KeyvaneRun text(WithArguments(launch, L""), L"diagfile");
+    EXPECT_EQ(RunToItsEnd(text), static_cast<DWORD>(c.exitCode));
+    const std::string lines = text.StandardOutput();
+    EXPECT_NE(lines.find("  运行库文件：" + std::to_string(bytes.size()) + " 字节，SHA-256 " + digest + "\r\n"), std::string::npos)
+        << lines;
+    if (!c.isSigned) {
+        EXPECT_NE(lines.find("     数字签名：无（系统判定 " + std::string(code)), std::string::npos) << lines;
+    } else {
+        const std::string says = "     数字签名：签名者“" + SignedWith("signer") + "”，颁发者“" + SignedWith("issuer") + "”，时间戳 " +
+                                 SignedWith("timeStamp") + "，" +
+                                 (c.digestMatches == true ? "文件与签名一致" : "文件在签名后被改动过，与签名不符") + "（系统判定 " + code;
+        EXPECT_NE(lines.find(says), std::string::npos) << "no line\n" << says << "\nin\n" << lines;
+    }
 }
 
-} // namespace
+INSTANTIATE_TEST_SUITE_P(Files, DiagRuntimeFile, testing::ValuesIn(kRuntimeFileCases), RowName());
 
-namespace {
-
-// Gives the console of that process input that is no key pressed: a key released, the window
-// focused (whose flag lies where a key event's "pressed" lies) and the mouse moved.
-void GiveInputThatIsNoKeyPressed(DWORD processId)
+// The system's version functions read the resource of id 1 (VS_VERSION_INFO), with none of the
+// file's code run: a version under any other id is none.
+TEST(DiagRuntimeFileVersion, IsTheOneOfResourceId1AsWindowsShowsIt)
 {
-    if (!AttachConsole(processId)) {
-        return;
+    struct Case {
+        const wchar_t* built;
+        Json version;
+    };
+    for (const Case& c : {Case{L"liblthasp-misbehaves.dll", "8.1.2.3"}, Case{L"liblthasp-version-2.dll", nullptr},
+                          Case{L"liblthasp.dll", nullptr}}) {
+        Launch launch = WithArguments(DiagWithKeys(L"1"), L"--json");
+        launch.runtime = Runtime::None;
+        launch.builtCopies = {{c.built, L"app\\liblthasp.dll"}};
+        KeyvaneRun run(launch, L"diagversion");
+        EXPECT_EQ(RunToItsEnd(run), 0u) << wintest::Narrow(c.built);
+        const Json report = Json::parse(run.StandardOutput(), nullptr, false);
+        ASSERT_FALSE(report.is_discarded()) << run.StandardOutput();
+        EXPECT_EQ(report["runtimeFile"]["fileVersion"], c.version) << wintest::Narrow(c.built);
+        // Its DllMain ran once, in the runtime process: the version was read without it.
+        ExpectFinishedCleanly(run, 1, 1);
     }
-    const HANDLE input =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    INPUT_RECORD events[3] = {};
-    events[0].EventType = KEY_EVENT;
-    events[0].Event.KeyEvent.bKeyDown = FALSE;
-    events[0].Event.KeyEvent.wRepeatCount = 1;
-    events[0].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
-    events[0].Event.KeyEvent.uChar.UnicodeChar = L'\r';
-    events[1].EventType = FOCUS_EVENT;
-    events[1].Event.FocusEvent.bSetFocus = TRUE;
-    events[2].EventType = MOUSE_EVENT;
-    events[2].Event.MouseEvent.dwMousePosition = {3, 2};
-    events[2].Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
-    DWORD written = 0;
-    WriteConsoleInputW(input, events, 3, &written);
-    CloseHandle(input);
-    FreeConsole();
 }
 
-// Presses and releases the space bar on the console of that process, and reads what it shows.
-std::wstring ReadConsoleAndPressAKey(DWORD processId, bool& attached)
+// A runtime file that cannot be read (another program holds it open without sharing it): the
+// report says so and goes on; the loader cannot open it either.
+TEST(DiagRuntimeFileUnread, IsAFactOfTheReport)
 {
-    attached = AttachConsole(processId) != FALSE;
+    wintest::TempTree tree(L"unread");
+    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
+    const HANDLE held = CreateFileW(tree.Path(L"app\\liblthasp.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     const HANDLE output =
-        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    const std::wstring shown = ConsoleText(output);
-    const HANDLE input =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    INPUT_RECORD key[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        key[i].EventType = KEY_EVENT;
-        key[i].Event.KeyEvent.bKeyDown = i == 0;
-        key[i].Event.KeyEvent.wRepeatCount = 1;
-        key[i].Event.KeyEvent.wVirtualKeyCode = VK_SPACE;
-        key[i].Event.KeyEvent.uChar.UnicodeChar = L' ';
-    }
-    DWORD written = 0;
-    WriteConsoleInputW(input, key, 2, &written);
-    CloseHandle(input);
-    CloseHandle(output);
-    FreeConsole();
-    return shown;
-}
-
-// Double-clicked, the program is alone on the console it was given: it waits for a key after
-// the report, and says so, so that the window does not close before it can be read. A report
-// longer than one write to the console (8,192 units) is shown whole too.
-struct AloneCase {
-    const char* name;
-    std::wstring keys;
-    const wchar_t* shows; // the verdict's line
-    DWORD exitCode;
-};
-
-void PrintTo(const AloneCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::wstring ManyKeys(int count)
-{
-    std::wstring keys;
-    for (int i = 0; i < count; ++i) {
-        keys += (i == 0 ? L"" : L",") + std::to_wstring(100000 + i);
-    }
-    return keys;
-}
-
-const AloneCase kAloneCases[] = {
-    {"one_key", L"4343", L"对话框显示：编号 4343\n", 0},
-    {"a_report_longer_than_one_write", ManyKeys(2000), L"对话框显示：提示信息", 2},
-};
-
-class DiagAloneOnConsole : public testing::TestWithParam<AloneCase> {};
-
-TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
-{
-    const AloneCase& c = GetParam();
-    wintest::TempTree tree(L"alone");
-    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
-
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", c.keys.c_str());
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
+        CreateFileW(tree.Path(L"report.json").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
     PROCESS_INFORMATION process = {};
-    const bool started =
-        wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
-    ASSERT_TRUE(started) << "error " << GetLastError();
-
-    // The report is written, and then it waits, also through input that is no key pressed.
-    const bool endedAtOnce = WaitForSingleObject(process.hProcess, 5000) == WAIT_OBJECT_0;
-    bool endedWithoutAKey = false;
-    std::wstring shown;
-    bool attached = false;
-    if (!endedAtOnce) {
-        GiveInputThatIsNoKeyPressed(process.dwProcessId);
-        endedWithoutAKey = WaitForSingleObject(process.hProcess, 1000) == WAIT_OBJECT_0;
-        shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
-    }
-    DWORD exitCode = 999;
-    const bool endedAfterTheKey = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
-    if (!endedAfterTheKey) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
-
-    EXPECT_FALSE(endedAtOnce) << "closed its console without waiting";
-    EXPECT_FALSE(endedWithoutAKey) << "a key released, a focus or a mouse move ended the wait";
-    EXPECT_TRUE(attached);
-    EXPECT_NE(shown.find(c.shows), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-    EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-    EXPECT_TRUE(endedAfterTheKey) << "a key did not end it";
-    EXPECT_EQ(exitCode, c.exitCode);
+    const bool started = StartDiagDetached(exe, L"--json", output, tree.Root(), 0, process);
+    CloseHandle(output);
+    const Ending ending = started ? WaitForItsEnd(process, kRunTimeout) : Ending{false, 999};
+    CloseHandle(held);
+    ASSERT_TRUE(started) << GetLastError();
+    ASSERT_TRUE(ending.ended);
+    std::string text;
+    ASSERT_TRUE(wintest::ReadFileBytes(tree.Path(L"report.json"), text));
+    const Json report = Json::parse(text, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << text;
+    EXPECT_EQ(ending.exitCode, 3u);
+    EXPECT_EQ(report["runtimeFile"]["readError"], ERROR_SHARING_VIOLATION) << text;
+    EXPECT_TRUE(report["runtimeFile"]["sha256"].is_null()) << text;
+    EXPECT_TRUE(report["runtimeFile"]["signature"].is_null()) << text;
+    EXPECT_EQ(report["load"]["loaded"], false) << text;
+    EXPECT_EQ(report["verdict"]["case"], "runtimeNotLoaded") << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reports, DiagAloneOnConsole, testing::ValuesIn(kAloneCases), [](const auto& info) {
-    return std::string(info.param.name);
-});
-
-} // namespace
-
-namespace {
-
-// However it is started, the program waits for a key only where a person can see its console:
-// a console window of its own that is visible. Each row differs from the first in one way.
-enum class LaunchMode {
-    NewVisibleConsole, // double-clicked
-    NoWindow,          // CREATE_NO_WINDOW: .NET's CreateNoWindow, many a support script
-    NewHiddenConsole,  // a new console started hidden: Start-Process -WindowStyle Hidden, Run ..., 0
-    Redirected,        // its own visible console, its standard handles to files
-    Piped,             // its own visible console, its output to a pipe
-    Detached,          // DETACHED_PROCESS: no console at all
-};
-
-struct LaunchModeCase {
-    const char* name;
-    LaunchMode mode;
-    bool waits;
-    DWORD exitCode;
-};
-
-void PrintTo(const LaunchModeCase& c, std::ostream* os)
+// The peak working set a process has had so far; 0 when it cannot be read.
+SIZE_T PeakWorkingSet(HANDLE process)
 {
-    *os << c.name;
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(process, &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
 }
 
-const LaunchModeCase kLaunchModeCases[] = {
-    {"new_visible_console", LaunchMode::NewVisibleConsole, true, 0},
-    {"no_window", LaunchMode::NoWindow, false, 0},
-    {"new_hidden_console", LaunchMode::NewHiddenConsole, false, 0},
-    {"redirected_to_files", LaunchMode::Redirected, false, 0},
-    {"piped", LaunchMode::Piped, false, 0},
-    {"detached", LaunchMode::Detached, false, 74}, // nowhere to write the report to
-};
-
-class DiagLaunchModes : public testing::TestWithParam<LaunchModeCase> {};
-
-TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
+// A runtime file of 1 GiB (sparse, so the test writes little): the report comes whole, with
+// sha256sum's digest, while KeyvaneDiag's memory stays far below the file's size.
+TEST(DiagRuntimeFileHuge, IsHashedPieceByPieceInBoundedMemory)
 {
-    const LaunchModeCase& c = GetParam();
-    wintest::TempTree tree(L"launch");
-    const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
+    // head -c 1073741824 /dev/zero | sha256sum
+    const char kDigestOf1GiBOfZeros[] = "49bc20df15e412a64472421e13fe86ff1c5165e18b2afccf160d4dc19fe68a14";
+    const std::uint64_t kSize = 1ull << 30;
+    wintest::TempTree tree(L"huge");
+    const std::wstring exe = tree.CopyIn(wintest::ProgramDirectory() + L"KeyvaneDiag.exe", L"app\\KeyvaneDiag.exe");
+    const HANDLE file =
+        CreateFileW(tree.Path(L"app\\liblthasp.dll").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(kSize);
+    const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(sized) << GetLastError();
 
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE outputFile = INVALID_HANDLE_VALUE, pipeRead = nullptr, pipeWrite = nullptr, nowhere = INVALID_HANDLE_VALUE;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    DWORD flags = CREATE_NEW_CONSOLE;
-    switch (c.mode) {
-    case LaunchMode::NewVisibleConsole:
-        break;
-    case LaunchMode::NoWindow:
-        flags = CREATE_NO_WINDOW;
-        break;
-    case LaunchMode::NewHiddenConsole:
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
-        break;
-    case LaunchMode::Redirected:
-    case LaunchMode::Piped:
-        nowhere = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
-                              nullptr);
-        if (c.mode == LaunchMode::Redirected) {
-            outputFile = CreateFileW(tree.Path(L"report.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0,
-                                     nullptr);
-        } else {
-            ASSERT_TRUE(CreatePipe(&pipeRead, &pipeWrite, &inheritable, 1 << 20));
-            SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
-        }
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nowhere;
-        startup.hStdOutput = c.mode == LaunchMode::Redirected ? outputFile : pipeWrite;
-        startup.hStdError = nowhere;
-        break;
-    case LaunchMode::Detached:
-        flags = DETACHED_PROCESS;
-        break;
-    }
-
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    const HANDLE output =
+        CreateFileW(tree.Path(L"report.json").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS, 0, nullptr);
     PROCESS_INFORMATION process = {};
-    const bool started = wintest::CreateProcessRetried(exe, commandLine, startup.dwFlags == STARTF_USESTDHANDLES, flags, nullptr,
-                                                       tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
-    for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle);
-        }
+    const bool started = StartDiagDetached(exe, L"--json", output, tree.Root(), 0, process);
+    CloseHandle(output);
+    ASSERT_TRUE(started) << GetLastError();
+    // Sampled until it ends: the peak only grows, so the last reading before the end is the
+    // highest there was by then.
+    SIZE_T peak = 0;
+    const ULONGLONG deadline = GetTickCount64() + kRunTimeout;
+    while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT && GetTickCount64() < deadline) {
+        peak = std::max(peak, PeakWorkingSet(process.hProcess));
     }
-    ASSERT_TRUE(started) << "error " << GetLastError();
-
-    // The report is written at once; then it waits, or ends.
-    const bool endedAtOnce = WaitForSingleObject(process.hProcess, c.waits ? 5000 : kRunTimeout) == WAIT_OBJECT_0;
-    std::wstring shown;
-    bool attached = false;
-    if (!endedAtOnce) {
-        shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
-    }
-    const bool ended = endedAtOnce || WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    DWORD exitCode = 999;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    std::string piped;
-    if (pipeRead != nullptr) {
-        DWORD available = 0;
-        if (PeekNamedPipe(pipeRead, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-            piped.resize(available);
-            DWORD read = 0;
-            ReadFile(pipeRead, piped.data(), available, &read, nullptr);
-            piped.resize(read);
-        }
-        CloseHandle(pipeRead);
-    }
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
-
-    EXPECT_EQ(endedAtOnce, !c.waits) << (c.waits ? "closed its console without waiting" : "waited for a key nobody can press");
-    EXPECT_TRUE(ended) << "a key did not end it";
-    EXPECT_EQ(exitCode, c.exitCode);
-    if (c.waits) {
-        EXPECT_TRUE(attached);
-        EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-        EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-    }
-    if (c.mode == LaunchMode::Redirected || c.mode == LaunchMode::Piped) {
-        std::string written = piped;
-        if (c.mode == LaunchMode::Redirected) {
-            wintest::ReadFileBytes(tree.Path(L"report.txt"), written);
-        }
-        EXPECT_NE(written.find("对话框显示：编号 4343\r\n"), std::string::npos) << written;
-        EXPECT_EQ(written.find("按任意键"), std::string::npos) << "asked for a key on redirected output";
-    }
+    const Ending ending = WaitForItsEnd(process, 0);
+    ASSERT_TRUE(ending.ended) << "KeyvaneDiag did not end";
+    std::string text;
+    ASSERT_TRUE(wintest::ReadFileBytes(tree.Path(L"report.json"), text));
+    const Json report = Json::parse(text, nullptr, false);
+    ASSERT_FALSE(report.is_discarded()) << "not one JSON object: " << text.substr(0, 2000);
+    EXPECT_EQ(ending.exitCode, 3u) << "no library, so the loader refuses it";
+    EXPECT_EQ(report["runtimeFile"]["size"], kSize);
+    EXPECT_EQ(report["runtimeFile"]["sha256"], kDigestOf1GiBOfZeros);
+    EXPECT_EQ(report["runtimeFile"]["readError"], 0);
+    ASSERT_GT(peak, 0u) << "the working set could not be read";
+    EXPECT_LT(peak, 256u * 1024u * 1024u) << "the memory grew with the file: peak working set " << peak;
 }
-
-INSTANTIATE_TEST_SUITE_P(Modes, DiagLaunchModes, testing::ValuesIn(kLaunchModeCases),
-                         [](const testing::TestParamInfo<LaunchModeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "diag/RuntimeProcessChannel.h"
+#include "diag/program/RuntimeProcessChannel.h"
 
 namespace {
 

@@ -47,6 +47,11 @@ struct LocationCase {
 
 KEYVANE_NAMED_ROW(LocationCase)
 
+// Libraries of the system's that KeyvaneDiag loads at run time (the runtime file's digest,
+// version and signature): copies planted beside the program under their names never load. (Wine
+// takes them before its own builtins only when told so: these tests' CMake rows tell it.)
+const wchar_t* const kSystemLibrariesLoadedAtRunTime[] = {L"bcrypt.dll", L"crypt32.dll", L"wintrust.dll", L"version.dll"};
+
 Launch LaunchOf(const Placement& placement, const wchar_t* program)
 {
     Launch launch;
@@ -104,6 +109,15 @@ void RunTheCompanionAt(const char* file, int line, const LocationCase& c)
 {
     const testing::ScopedTrace caller(file, line, "called from here");
     Launch launch = LaunchOf(c.placement, L"KeyvaneDiag.exe");
+    // Where a helper is planted beside it, it is planted under the system's libraries' names too.
+    for (const auto& [built, destination] : c.placement.copies) {
+        if (built.rfind(L"planted\\", 0) == 0) {
+            const std::wstring folder = destination.substr(0, destination.rfind(L'\\') + 1);
+            for (const wchar_t* library : kSystemLibrariesLoadedAtRunTime) {
+                launch.builtCopies.push_back({built, folder + library});
+            }
+        }
+    }
     launch.arguments = L"--json";
     launch.captureOutput = true;
     KeyvaneRun run(launch, L"owndiag");
@@ -146,6 +160,7 @@ Placement Beside(const std::wstring& exeFolder, std::vector<std::wstring> plante
 const wchar_t kTools[] = L"product\\application\\tools\\";
 const wchar_t kRuntimeFolder[] = L"product\\application\\dlls\\x64\\";
 
+
 // The runtime under the install root, its helper beside it (or not), and a planted helper
 // beside the program.
 Placement HelperPlantedBesideTheProgram(const wchar_t* runtimeBuild, bool genuineHelper)
@@ -153,6 +168,7 @@ Placement HelperPlantedBesideTheProgram(const wchar_t* runtimeBuild, bool genuin
     Placement placement{kTools,
                         {{runtimeBuild, std::wstring(kRuntimeFolder) + L"liblthasp.dll"},
                          {L"planted\\" STANDIN_HELPER_FILE, std::wstring(kTools) + L"" STANDIN_HELPER_FILE}}};
+
     if (genuineHelper) {
         placement.copies.push_back({L"" STANDIN_HELPER_FILE, std::wstring(kRuntimeFolder) + L"" STANDIN_HELPER_FILE});
     }

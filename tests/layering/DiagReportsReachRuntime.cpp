@@ -1,3 +1,3 @@
 // Must not compile: KeyvaneDiag's plain reports reaching runtime/'s Windows part.
-#include "diag/Reports.h"
+#include "diag/report/TextReport.h"
 #include "runtime/KeyRuntime.h"

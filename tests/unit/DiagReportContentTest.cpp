@@ -4,8 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diag/Diagnosis.h"
-#include "diag/Reports.h"
+#include "diag/report/HexText.h"
+#include "diag/report/JsonReport.h"
+#include "diag/report/ReasonSentence.h"
+#include "diag/report/TextReport.h"
+#include "diag/report/Verdict.h"
+#include "DiagFactsOf.h"
+#include "RowNames.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
@@ -21,13 +26,13 @@ const char kUnderRoot[] = "C:\\岚拓根\\application\\dlls\\x64\\liblthasp.dll"
 DiagnosisFacts Loaded(KeyQueryOutcome query)
 {
     DiagnosisFacts facts;
-    facts.executable = {kExe, false, true, 936, kDialog};
-    facts.besideExecutable = {kBeside, true, true};
-    facts.underInstallRoot = {kUnderRoot, true, false};
+    facts.executable = ExecutableAt(kExe, false, true, 936, kDialog);
+    facts.besideExecutable = CandidateAt(kBeside, true, true);
+    facts.underInstallRoot = CandidateAt(kUnderRoot, true, false);
     facts.runtimeProcess.needed = true;
     facts.runtimeProcess.started = true;
     facts.runtimeProcess.timeoutSeconds = 30;
-    facts.runtimeProcess.step = "unload"; // the last step a run to its end begins
+    facts.runtimeProcess.step = RuntimeStep::Unload; // the last step a run to its end begins
     facts.runtimeProcess.exited = true;
     facts.load = {kBeside, true, true, 0, ""};
     for (const char* name : kKeyRuntimeEntryPointNames) {
@@ -70,7 +75,7 @@ DiagnosisFacts NotLoaded(std::string chosen, bool chosenExists, unsigned long er
 DiagnosisFacts PathUnreadable()
 {
     DiagnosisFacts facts = NotLoaded("", false, 0, "");
-    facts.executable = {"C:\\长", true, false, 1252, ""};
+    facts.executable = ExecutableAt("C:\\长", true, false, 1252, "");
     facts.besideExecutable = {};
     facts.underInstallRoot = {};
     return facts;
@@ -79,14 +84,14 @@ DiagnosisFacts PathUnreadable()
 DiagnosisFacts PathWith(bool cut, bool fullyQualified, std::string path)
 {
     DiagnosisFacts facts = PathUnreadable();
-    facts.executable = {std::move(path), cut, fullyQualified, 936, ""};
+    facts.executable = ExecutableAt(std::move(path), cut, fullyQualified, 936, "");
     return facts;
 }
 
 DiagnosisFacts NoInstallRoot()
 {
     DiagnosisFacts facts = NotLoaded(kBeside, false, 0, "");
-    facts.besideExecutable = {kBeside, false, false};
+    facts.besideExecutable = CandidateAt(kBeside, false, false);
     facts.underInstallRoot = {};
     return facts;
 }
@@ -94,8 +99,8 @@ DiagnosisFacts NoInstallRoot()
 DiagnosisFacts NothingAtEither()
 {
     DiagnosisFacts facts = NotLoaded(kUnderRoot, false, 0, "");
-    facts.besideExecutable = {kBeside, false, false};
-    facts.underInstallRoot = {kUnderRoot, false, true};
+    facts.besideExecutable = CandidateAt(kBeside, false, false);
+    facts.underInstallRoot = CandidateAt(kUnderRoot, false, true);
     return facts;
 }
 
@@ -125,7 +130,7 @@ DiagnosisFacts CrashedIn(const char* step, unsigned long code, std::string modul
     facts.runtimeProcess.exceptionCode = code;
     facts.runtimeProcess.exitCode = code;
     facts.runtimeProcess.exceptionModule = std::move(module);
-    facts.runtimeProcess.step = step;
+    facts.runtimeProcess.step = RuntimeStepNamed(step);
     return facts;
 }
 
@@ -138,7 +143,7 @@ DiagnosisFacts HungIn(const char* step, unsigned seconds)
     facts.runtimeProcess.timedOut = true;
     facts.runtimeProcess.exited = false;
     facts.runtimeProcess.timeoutSeconds = seconds;
-    facts.runtimeProcess.step = step;
+    facts.runtimeProcess.step = RuntimeStepNamed(step);
     return facts;
 }
 
@@ -161,10 +166,7 @@ struct ReasonCase {
     Lines absent;  // none may occur
 };
 
-void PrintTo(const ReasonCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ReasonCase)
 
 const ReasonCase kReasonCases[] = {
     {"one_key", Loaded(Answered({777})), {"恰好一只密钥", "编号 777。"}, {"提示信息"}},
@@ -200,7 +202,7 @@ const ReasonCase kReasonCases[] = {
     {"hang_in_the_query", HungIn("query", 2), {"运行库在查询时超过 2 秒没有返回", "不响应", "一直等待"}, {"崩溃"}},
     {"hang_in_the_load", HungIn("load", 45), {"运行库在加载时超过 45 秒没有返回"}, {}},
     {"crash_before_any_step", CrashedIn("", 1, ""), {"运行库崩溃（异常 0x00000001，无法确定发生在哪个模块）"}, {"时崩溃"}},
-    {"hang_in_an_unknown_step", HungIn("verify", 2), {"运行库超过 2 秒没有返回"}, {"时超过"}},
+    {"hang_before_any_step", HungIn("", 2), {"运行库超过 2 秒没有返回"}, {"时超过"}},
     {"probe_not_started", NotStarted(2), {"无法启动运行运行库的子进程（错误 2）", "无法判断"}, {}},
 };
 
@@ -218,8 +220,7 @@ TEST_P(ReasonSentences, SayWhyWithTheCasesNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReasonSentences, testing::ValuesIn(kReasonCases),
-                         [](const testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReasonSentences, testing::ValuesIn(kReasonCases), RowName());
 
 // ---------------------------------------------------------------------------------------------
 // The text report, line by line.
@@ -275,10 +276,7 @@ struct TextCase {
     Lines lines; // behind the title line and its gap
 };
 
-void PrintTo(const TextCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(TextCase)
 
 const std::string kLoadedLine = "  加载：成功，C:\\岚拓\\liblthasp.dll";
 
@@ -388,8 +386,7 @@ TEST_P(TextReports, SayEveryFactLineByLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextReports, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextReports, testing::ValuesIn(kTextCases), RowName());
 
 // ---------------------------------------------------------------------------------------------
 // The JSON report.
@@ -454,10 +451,7 @@ struct VerdictCase {
     int exitCode;
 };
 
-void PrintTo(const VerdictCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(VerdictCase)
 
 const VerdictCase kVerdictCases[] = {
     {"one_key", {27182818}, "oneKey", "number", "27182818", 0},
@@ -486,8 +480,7 @@ TEST_P(JsonVerdicts, TellTwoDifferentKeysInEitherOrderFromOneKeyTwice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, JsonVerdicts, testing::ValuesIn(kVerdictCases),
-                         [](const testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, JsonVerdicts, testing::ValuesIn(kVerdictCases), RowName());
 
 struct ProcessCase {
     const char* name;
@@ -499,34 +492,31 @@ struct ProcessCase {
     Json queryStatus;
 };
 
-void PrintTo(const ProcessCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ProcessCase)
 
 const ProcessCase kProcessCases[] = {
     {"ran_to_its_end", Loaded(Answered({5})), "oneKey", "number", 0,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
+     {{"started", true}, {"startError", 0}, {"ownPathTooLong", false}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
       {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", 0},
       {"interruptedStep", nullptr}, {"recordCut", false}},
      0},
     {"crashed_in_the_query", CrashedIn("query", 0xC0000005, kBeside), "runtimeCrashed", "nothing", 5,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
+     {{"started", true}, {"startError", 0}, {"ownPathTooLong", false}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
       {"exceptionCode", "0xC0000005"}, {"exceptionModule", kBeside}, {"endedByRuntime", false}, {"exitCode", 0xC0000005u},
       {"interruptedStep", "query"}, {"recordCut", false}},
      nullptr},
     {"crashed_module_unknown", CrashedIn("load", 0xC00000FD, ""), "runtimeCrashed", "nothing", 5,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
+     {{"started", true}, {"startError", 0}, {"ownPathTooLong", false}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", true},
       {"exceptionCode", "0xC00000FD"}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", 0xC00000FDu},
       {"interruptedStep", "load"}, {"recordCut", false}},
      nullptr},
     {"hung_in_the_query", HungIn("query", 3), "runtimeNotAnswering", "nothing", 6,
-     {{"started", true}, {"startError", 0}, {"timeoutSeconds", 3}, {"timedOut", true}, {"crashed", false},
+     {{"started", true}, {"startError", 0}, {"ownPathTooLong", false}, {"timeoutSeconds", 3}, {"timedOut", true}, {"crashed", false},
       {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", nullptr},
       {"interruptedStep", "query"}, {"recordCut", false}},
      nullptr},
     {"not_started", NotStarted(2), "probeNotStarted", "unknown", 71,
-     {{"started", false}, {"startError", 2}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
+     {{"started", false}, {"startError", 2}, {"ownPathTooLong", false}, {"timeoutSeconds", 30}, {"timedOut", false}, {"crashed", false},
       {"exceptionCode", nullptr}, {"exceptionModule", nullptr}, {"endedByRuntime", false}, {"exitCode", nullptr},
       {"interruptedStep", nullptr}, {"recordCut", false}},
      nullptr},
@@ -550,8 +540,7 @@ TEST_P(JsonRuntimeProcess, TellsHowTheRuntimesOwnProcessEnded)
     EXPECT_LT(text.find("\"runtimeProcess\""), text.find("\"load\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, JsonRuntimeProcess, testing::ValuesIn(kProcessCases),
-                         [](const testing::TestParamInfo<ProcessCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, JsonRuntimeProcess, testing::ValuesIn(kProcessCases), RowName());
 
 } // namespace
 
@@ -583,23 +572,20 @@ struct RuntimeFileCase {
     Json json;    // runtimeFile
 };
 
-void PrintTo(const RuntimeFileCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(RuntimeFileCase)
 
 const RuntimeFileCase kRuntimeFileCases[] = {
     {"x64_with_a_version", File(0x8664, true),
      {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     架构：x64，文件版本 8.1.2.3"},
-     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", "x64"}, {"fileVersion", "8.1.2.3"}}},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"hashError", 0}, {"machine", "x64"}, {"fileVersion", "8.1.2.3"}, {"signature", nullptr}}},
     {"x86_without_a_version", File(0x14C, false),
      {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     架构：x86，没有版本信息"},
-     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", "x86"}, {"fileVersion", nullptr}}},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"hashError", 0}, {"machine", "x86"}, {"fileVersion", nullptr}, {"signature", nullptr}}},
     {"not_an_image", [] { auto f = File(0, false); f.image = false; return f; }(),
      {"  运行库文件：123456 字节，SHA-256 " + std::string(64, 'a'), "     不是 Windows 映像文件"},
-     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"machine", nullptr}, {"fileVersion", nullptr}}},
+     {{"readError", 0}, {"size", 123456}, {"sha256", std::string(64, 'a')}, {"hashError", 0}, {"machine", nullptr}, {"fileVersion", nullptr}, {"signature", nullptr}}},
     {"unreadable", [] { RuntimeFileFacts f; f.present = true; f.readError = 5; return f; }(), {"  运行库文件：无法读取，错误 5"},
-     {{"readError", 5}, {"size", nullptr}, {"sha256", nullptr}, {"machine", nullptr}, {"fileVersion", nullptr}}},
+     {{"readError", 5}, {"size", nullptr}, {"sha256", nullptr}, {"hashError", 0}, {"machine", nullptr}, {"fileVersion", nullptr}, {"signature", nullptr}}},
     {"absent", RuntimeFileFacts(), {}, nullptr},
 };
 
@@ -618,8 +604,7 @@ TEST_P(RuntimeFileReports, SaySizeDigestMachineAndVersion)
     EXPECT_EQ(JsonOf(facts)["runtimeFile"], c.json);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileReports, testing::ValuesIn(kRuntimeFileCases),
-                         [](const testing::TestParamInfo<RuntimeFileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, RuntimeFileReports, testing::ValuesIn(kRuntimeFileCases), RowName());
 
 // A library the loader refused with 193: its own bytes say what it is.
 TEST(ReasonSentence, NamesA32BitRuntimeAsOne)

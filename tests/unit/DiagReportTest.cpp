@@ -3,9 +3,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "diag/CommandLine.h"
-#include "diag/Diagnosis.h"
-#include "diag/Reports.h"
+#include "diag/report/CommandLine.h"
+#include "diag/report/HexText.h"
+#include "diag/report/JsonReport.h"
+#include "diag/report/ReasonSentence.h"
+#include "diag/report/TextReport.h"
+#include "diag/report/Verdict.h"
+#include "DiagFactsOf.h"
+#include "RowNames.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
@@ -16,8 +21,8 @@ const char kAbcSha256[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410f
 DiagnosisFacts Loaded(KeyQueryOutcome query)
 {
     DiagnosisFacts facts;
-    facts.executable = {"C:\\岚拓\\KeyvaneDiag.exe", false, true, 936, ""};
-    facts.besideExecutable = {"C:\\岚拓\\liblthasp.dll", true, true};
+    facts.executable = ExecutableAt("C:\\岚拓\\KeyvaneDiag.exe", false, true, 936, "");
+    facts.besideExecutable = CandidateAt("C:\\岚拓\\liblthasp.dll", true, true);
     facts.load.path = facts.besideExecutable.path;
     facts.load.chosenExists = true;
     facts.load.loaded = true;
@@ -71,10 +76,7 @@ struct ConclusionCase {
     int exitCode;
 };
 
-void PrintTo(const ConclusionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(ConclusionCase)
 
 const ConclusionCase kConclusionCases[] = {
     {"one_key", Loaded(Answered({777})), DiagnosisCase::OneKey, KeyIdVerdict::OneKey, 0},
@@ -102,8 +104,7 @@ TEST_P(Conclusions, NameTheCaseWhatTheDialogShowsAndTheExitCode)
     EXPECT_FALSE(ReasonSentence(c.facts, verdict).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Facts, Conclusions, testing::ValuesIn(kConclusionCases),
-                         [](const testing::TestParamInfo<ConclusionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Facts, Conclusions, testing::ValuesIn(kConclusionCases), RowName());
 
 TEST(VendorCodeDescription, IsTheLengthAndTheFirstEightDigitsOfItsDigest)
 {
@@ -178,14 +179,22 @@ struct CommandLineCase {
     const char* name;
     std::vector<std::string> arguments;
     DiagCommand command;
-    const char* unknownOption;
+    std::string error; // what is said about the command line, in one line; empty: nothing
     unsigned timeoutSeconds = 30;
     const char* runtimeChannel = "";
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os)
+KEYVANE_NAMED_ROW(CommandLineCase)
+
+// What a bad --timeout is told: the value given (or what stood in its place) and the range.
+const std::string kTakes = "--timeout 需要 1 至 86400 之间的整数秒数。";
+std::string BadValue(const std::string& value)
 {
-    *os << c.name;
+    return "选项 --timeout 的值“" + value + "”无效：" + kTakes;
+}
+std::string MissingValue(const std::string& followedBy = "")
+{
+    return "选项 --timeout 后面缺少秒数" + (followedBy.empty() ? std::string() : "（其后是选项 " + followedBy + "）") + "：" + kTakes;
 }
 
 const CommandLineCase kCommandLineCases[] = {
@@ -193,42 +202,48 @@ const CommandLineCase kCommandLineCases[] = {
     {"json", {"--json"}, DiagCommand::JsonReport, ""},
     {"help", {"--help"}, DiagCommand::Help, ""},
     {"help_wins_over_json", {"--json", "--help"}, DiagCommand::Help, ""},
-    {"unknown_option", {"--jsn"}, DiagCommand::UnknownOption, "--jsn"},
-    {"unknown_behind_a_known_one", {"--json", "-x"}, DiagCommand::UnknownOption, "-x"},
-    {"unknown_in_front_of_help", {"-v", "--help"}, DiagCommand::UnknownOption, "-v"},
-    {"options_are_case_sensitive", {"--JSON"}, DiagCommand::UnknownOption, "--JSON"},
-    {"empty_argument", {""}, DiagCommand::UnknownOption, ""},
+    {"unknown_option", {"--jsn"}, DiagCommand::UnknownOption, "未知选项：--jsn"},
+    {"unknown_behind_a_known_one", {"--json", "-x"}, DiagCommand::UnknownOption, "未知选项：-x"},
+    {"unknown_in_front_of_help", {"-v", "--help"}, DiagCommand::UnknownOption, "未知选项：-v"},
+    {"options_are_case_sensitive", {"--JSON"}, DiagCommand::UnknownOption, "未知选项：--JSON"},
+    {"empty_argument", {""}, DiagCommand::UnknownOption, "未知选项："},
     {"timeout", {"--timeout", "5"}, DiagCommand::TextReport, "", 5},
     {"timeout_with_json", {"--json", "--timeout", "1"}, DiagCommand::JsonReport, "", 1},
     {"timeout_joined", {"--timeout=86400", "--json"}, DiagCommand::JsonReport, "", 86400},
-    {"timeout_zero", {"--timeout", "0"}, DiagCommand::UnknownOption, "--timeout 0", 0},
-    {"timeout_too_long", {"--timeout", "86401"}, DiagCommand::UnknownOption, "--timeout 86401", 0},
-    {"timeout_far_too_long", {"--timeout=999999"}, DiagCommand::UnknownOption, "--timeout 999999", 0},
-    {"timeout_not_a_number", {"--timeout", "5s"}, DiagCommand::UnknownOption, "--timeout 5s", 0},
-    {"timeout_negative", {"--timeout", "-5"}, DiagCommand::UnknownOption, "--timeout -5", 0},
-    {"timeout_without_seconds", {"--timeout"}, DiagCommand::UnknownOption, "--timeout ", 0},
-    {"timeout_takes_its_value", {"--timeout", "--json"}, DiagCommand::UnknownOption, "--timeout --json", 0},
+    {"timeout_zero", {"--timeout", "0"}, DiagCommand::BadOptionValue, BadValue("0"), 0},
+    {"timeout_zero_joined", {"--timeout=0"}, DiagCommand::BadOptionValue, BadValue("0"), 0},
+    {"timeout_of_a_fraction", {"--timeout", "1.5"}, DiagCommand::BadOptionValue, BadValue("1.5"), 0},
+    {"timeout_too_long", {"--timeout", "86401"}, DiagCommand::BadOptionValue, BadValue("86401"), 0},
+    {"timeout_far_too_long", {"--timeout=999999"}, DiagCommand::BadOptionValue, BadValue("999999"), 0},
+    {"timeout_not_a_number", {"--timeout", "5s"}, DiagCommand::BadOptionValue, BadValue("5s"), 0},
+    {"timeout_negative", {"--timeout", "-5"}, DiagCommand::BadOptionValue, BadValue("-5"), 0},
+    {"timeout_without_seconds", {"--timeout"}, DiagCommand::BadOptionValue, MissingValue(), 0},
+    {"timeout_joined_without_seconds", {"--timeout="}, DiagCommand::BadOptionValue, MissingValue(), 0},
+    {"timeout_followed_by_another_option", {"--timeout", "--json"}, DiagCommand::BadOptionValue, MissingValue("--json"), 0},
+    {"timeout_followed_by_help", {"--timeout", "/?"}, DiagCommand::BadOptionValue, MissingValue("/?"), 0},
+    {"timeout_followed_by_itself", {"--timeout", "--timeout", "5"}, DiagCommand::BadOptionValue, MissingValue("--timeout"), 0},
     {"timeout_with_leading_zeros", {"--timeout", "0000000000007"}, DiagCommand::TextReport, "", 7},
+    {"timeout_the_shortest", {"--timeout", "1"}, DiagCommand::TextReport, "", 1},
     {"timeout_the_longest", {"--timeout", "86400"}, DiagCommand::TextReport, "", 86400},
-    {"timeout_past_any_integer", {"--timeout", "99999999999999999999999"}, DiagCommand::UnknownOption,
-     "--timeout 99999999999999999999999", 0},
-    {"timeout_joined_twice", {"--timeout=--timeout=5"}, DiagCommand::UnknownOption, "--timeout --timeout=5", 0},
+    {"timeout_past_any_integer", {"--timeout", "99999999999999999999999"}, DiagCommand::BadOptionValue,
+     BadValue("99999999999999999999999"), 0},
+    {"timeout_joined_twice", {"--timeout=--timeout=5"}, DiagCommand::BadOptionValue, BadValue("--timeout=5"), 0},
     {"help_short", {"-h"}, DiagCommand::Help, ""},
     {"help_as_windows_writes_it", {"/?"}, DiagCommand::Help, ""},
     {"help_with_a_dash_and_a_question_mark", {"-?"}, DiagCommand::Help, ""},
-    {"help_in_capitals_is_unknown", {"/H"}, DiagCommand::UnknownOption, "/H"},
+    {"help_in_capitals_is_unknown", {"/H"}, DiagCommand::UnknownOption, "未知选项：/H"},
     {"runtime_process", {"--runtime-process=1234"}, DiagCommand::RuntimeProcess, "", 30, "1234"},
     {"runtime_process_of_the_largest_handle", {"--runtime-process=18446744073709551615"}, DiagCommand::RuntimeProcess, "", 30,
      "18446744073709551615"},
     {"runtime_process_past_64_bits", {"--runtime-process=18446744073709551616"}, DiagCommand::UnknownOption,
-     "--runtime-process=18446744073709551616"},
+     "未知选项：--runtime-process=18446744073709551616"},
     {"runtime_process_far_past_64_bits", {"--runtime-process=99999999999999999999999999"}, DiagCommand::UnknownOption,
-     "--runtime-process=99999999999999999999999999"},
-    {"runtime_process_without_channel", {"--runtime-process="}, DiagCommand::UnknownOption, "--runtime-process="},
-    {"runtime_process_not_a_number", {"--runtime-process=x1"}, DiagCommand::UnknownOption, "--runtime-process=x1"},
-    {"runtime_process_after_help", {"--help", "--runtime-process=5"}, DiagCommand::UnknownOption, "--runtime-process=5"},
-    {"runtime_process_before_json", {"--runtime-process=5", "--json"}, DiagCommand::UnknownOption, "--runtime-process=5"},
-    {"the_old_name_is_unknown", {"--probe-runtime=5"}, DiagCommand::UnknownOption, "--probe-runtime=5"},
+     "未知选项：--runtime-process=99999999999999999999999999"},
+    {"runtime_process_without_channel", {"--runtime-process="}, DiagCommand::UnknownOption, "未知选项：--runtime-process="},
+    {"runtime_process_not_a_number", {"--runtime-process=x1"}, DiagCommand::UnknownOption, "未知选项：--runtime-process=x1"},
+    {"runtime_process_after_help", {"--help", "--runtime-process=5"}, DiagCommand::UnknownOption, "未知选项：--runtime-process=5"},
+    {"runtime_process_before_json", {"--runtime-process=5", "--json"}, DiagCommand::UnknownOption, "未知选项：--runtime-process=5"},
+    {"the_old_name_is_unknown", {"--probe-runtime=5"}, DiagCommand::UnknownOption, "未知选项：--probe-runtime=5"},
 };
 
 class CommandLines : public testing::TestWithParam<CommandLineCase> {};
@@ -237,7 +252,7 @@ TEST_P(CommandLines, SelectTheReportTheUsageOrTheError)
 {
     const ParsedCommandLine parsed = ParseCommandLine(GetParam().arguments);
     EXPECT_EQ(parsed.command, GetParam().command);
-    EXPECT_EQ(parsed.unknownOption, GetParam().unknownOption);
+    EXPECT_EQ(CommandLineError(parsed), GetParam().error);
     EXPECT_EQ(parsed.timeoutSeconds, GetParam().timeoutSeconds);
     EXPECT_EQ(parsed.runtimeChannel, GetParam().runtimeChannel);
 }
@@ -245,16 +260,27 @@ TEST_P(CommandLines, SelectTheReportTheUsageOrTheError)
 TEST(Usage, NamesEveryOptionAndExitCode)
 {
     const std::string usage = UsageText();
-    for (const char* line : {"用法：KeyvaneDiag [--json] [--timeout 秒数] [--help]\r\n", "默认 30 秒", "  0   ", "  1   ", "  2   ",
-                             "  3   ", "  4   ", "  5   运行库崩溃", "  6   运行库在规定时间内没有返回", "  64  ", "  71  ",
-                             "  74  报告无法完整写出"}) {
+    for (const char* line : {"用法：KeyvaneDiag [--json] [--timeout 秒数] [--help]\r\n", "默认 30 秒", "1 至 86400 的整数秒数",
+                             "--timeout=秒数", "  0   ", "  1   ", "  2   ", "  3   ", "  4   ", "  5   运行库崩溃",
+                             "  6   运行库在规定时间内没有返回", "  64  ", "  71  ", "  74  报告无法完整写出"}) {
         EXPECT_NE(usage.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(usage.find("runtime-process"), std::string::npos) << "the hidden option stays hidden";
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases),
-                         [](const testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
+// Every spelling that asks for help is one, and the usage lists them all on its line.
+TEST(Usage, ListsEverySpellingOfHelp)
+{
+    std::string listed;
+    for (const char* spelling : kHelpSpellings) {
+        EXPECT_EQ(ParseCommandLine({spelling}).command, DiagCommand::Help) << spelling;
+        listed += (listed.empty() ? "" : "、") + std::string(spelling);
+    }
+    EXPECT_EQ(listed, "--help、-h、-?、/?");
+    EXPECT_NE(UsageText().find("\r\n  " + listed + "  显示本说明\r\n"), std::string::npos) << UsageText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLines, testing::ValuesIn(kCommandLineCases), RowName());
 
 // Nothing was loaded because the program's own path could not be read: the reason says which
 // way, cut or not fully qualified.
@@ -276,7 +302,7 @@ TEST(ReasonSentence, SaysWhetherTheProgramsPathWasCutOrIsNotFullyQualified)
     };
     for (const PathCase& c : cases) {
         DiagnosisFacts facts;
-        facts.executable = {c.path, c.cut, c.fullyQualified, 936, ""};
+        facts.executable = ExecutableAt(c.path, c.cut, c.fullyQualified, 936, "");
         facts.vendorCode = DescribeVendorCode("abc", kAbcSha256);
         const Verdict verdict = Conclude(facts);
         ASSERT_EQ(verdict.diagnosisCase, DiagnosisCase::NoRuntimeFound) << c.name;

@@ -1,7 +1,8 @@
 // The extended and plain forms of a long path, both ways, for a drive's path and a share's.
 #include <gtest/gtest.h>
 
-#include "diag/ExtendedPath.h"
+#include "diag/report/ExtendedPath.h"
+#include "RowNames.h"
 
 namespace {
 
@@ -11,10 +12,7 @@ struct FormCase {
     std::u16string_view extended;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(FormCase)
 
 const FormCase kFormCases[] = {
     {"a_drives_path", u"C:\\Keyvane\\application\\KeyvaneDiag.exe", u"\\\\?\\C:\\Keyvane\\application\\KeyvaneDiag.exe"},
@@ -35,7 +33,6 @@ TEST_P(PathForms, GoBothWays)
     EXPECT_TRUE(PlainFormOf(c.plain) == c.plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathForms, testing::ValuesIn(kFormCases),
-                         [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, PathForms, testing::ValuesIn(kFormCases), RowName());
 
 } // namespace

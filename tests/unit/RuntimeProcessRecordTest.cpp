@@ -2,14 +2,15 @@
 // half-way.
 #include <gtest/gtest.h>
 
-#include "diag/RuntimeProcessRecord.h"
+#include "diag/report/RuntimeProcessRecord.h"
+#include "RowNames.h"
 #include "runtime/KeyRuntimeApi.h"
 
 namespace {
 
 // The record's lines as text, as the channel holds them.
 namespace rec {
-std::string StepBegun(const char* step)
+std::string StepBegun(RuntimeStep step)
 {
     return runtime_process_record::StepBegun(step).text;
 }
@@ -54,12 +55,12 @@ KeyQueryOutcome TwoKeys()
 
 TEST(RuntimeProcessRecord, ARunToItsEndComesBackWhole)
 {
-    const std::string text = rec::StepBegun("load") + rec::LoadEnded(true, 0, SixWithout("hasp_read")) +
-                             rec::StepBegun("query") + rec::QueryEnded(TwoKeys()) +
-                             rec::StepBegun("unload") + rec::Finished();
+    const std::string text = rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(true, 0, SixWithout("hasp_read")) +
+                             rec::StepBegun(RuntimeStep::Query) + rec::QueryEnded(TwoKeys()) +
+                             rec::StepBegun(RuntimeStep::Unload) + rec::Finished();
     const RuntimeProcessRecord record = ParseRuntimeProcessRecord(text);
     EXPECT_TRUE(record.finished);
-    EXPECT_EQ(record.step, "unload");
+    EXPECT_EQ(record.step, RuntimeStep::Unload);
     EXPECT_TRUE(record.loadEnded);
     EXPECT_TRUE(record.loaded);
     EXPECT_EQ(record.loadError, 0u);
@@ -80,7 +81,7 @@ TEST(RuntimeProcessRecord, ARunToItsEndComesBackWhole)
 
 TEST(RuntimeProcessRecord, ARefusedLoadKeepsItsErrorNumber)
 {
-    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(rec::StepBegun("load") + rec::LoadEnded(false, 193, {}));
+    const RuntimeProcessRecord record = ParseRuntimeProcessRecord(rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(false, 193, {}));
     EXPECT_TRUE(record.loadEnded);
     EXPECT_FALSE(record.loaded);
     EXPECT_EQ(record.loadError, 193u);
@@ -91,14 +92,14 @@ TEST(RuntimeProcessRecord, ARefusedLoadKeepsItsErrorNumber)
 
 TEST(RuntimeProcessRecord, ACrashNamesItsCodeItsModuleAndTheStepUnderWay)
 {
-    const std::string text = rec::StepBegun("load") + rec::LoadEnded(true, 0, SixWithout("")) +
-                             rec::StepBegun("query") +
+    const std::string text = rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(true, 0, SixWithout("")) +
+                             rec::StepBegun(RuntimeStep::Query) +
                              rec::Crashed(0xC0000005, "C:\\a b\\岚拓\\liblthasp.dll");
     const RuntimeProcessRecord record = ParseRuntimeProcessRecord(text);
     EXPECT_TRUE(record.crashed);
     EXPECT_EQ(record.exceptionCode, 0xC0000005u);
     EXPECT_EQ(record.exceptionModule, "C:\\a b\\岚拓\\liblthasp.dll");
-    EXPECT_EQ(record.step, "query");
+    EXPECT_EQ(record.step, RuntimeStep::Query);
     EXPECT_FALSE(record.queryEnded);
     EXPECT_FALSE(record.finished);
 }
@@ -113,9 +114,9 @@ TEST(RuntimeProcessRecord, ACrashInAnUnknownModuleHasNoModule)
 
 TEST(RuntimeProcessRecord, ALineNotYetWrittenInFullIsLeftOut)
 {
-    const std::string whole = rec::StepBegun("query") + rec::QueryEnded(TwoKeys());
+    const std::string whole = rec::StepBegun(RuntimeStep::Query) + rec::QueryEnded(TwoKeys());
     const RuntimeProcessRecord record = ParseRuntimeProcessRecord(whole.substr(0, whole.size() - 1));
-    EXPECT_EQ(record.step, "query");
+    EXPECT_EQ(record.step, RuntimeStep::Query);
     EXPECT_TRUE(record.queryEnded);
     EXPECT_EQ(record.query.keyIds, (KeyIdList{222})) << "the cut last line counts for nothing";
 }
@@ -130,7 +131,7 @@ TEST(RuntimeProcessRecord, ALineBreakInsideAPathCannotMakeAFactOfItsOwn)
 TEST(RuntimeProcessRecord, NothingWrittenIsNothingDone)
 {
     const RuntimeProcessRecord record = ParseRuntimeProcessRecord("");
-    EXPECT_EQ(record.step, "");
+    EXPECT_EQ(record.step, RuntimeStep::None);
     EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed);
     EXPECT_FALSE(ParseRuntimeProcessRecord("bogus 1 2\nload").loadEnded);
 }
@@ -140,7 +141,7 @@ TEST(RuntimeProcessRecord, UnknownLinesAreSkipped)
 {
     for (const char* kind : {"bogus", "aaa", "warning", "zzz", "loads", "stepx"}) {
         const RuntimeProcessRecord record = ParseRuntimeProcessRecord(std::string(kind) + " query 1 1 1 1 1\n");
-        EXPECT_EQ(record.step, "") << kind;
+        EXPECT_EQ(record.step, RuntimeStep::None) << kind;
         EXPECT_FALSE(record.loadEnded || record.queryEnded || record.finished || record.crashed) << kind;
         EXPECT_TRUE(record.entryPoints.empty()) << kind;
         EXPECT_TRUE(record.query.keyIds.empty()) << kind;
@@ -181,7 +182,7 @@ TEST(RuntimeProcessRecord, AQueryNotAskedComesBackNotAsked)
 // A line cut behind its kind: the missing words read as empty, never past the line's end.
 TEST(RuntimeProcessRecord, ALineWithoutItsWordsLeavesThemEmpty)
 {
-    EXPECT_EQ(ParseRuntimeProcessRecord("step\n").step, "");
+    EXPECT_EQ(ParseRuntimeProcessRecord("step\n").step, RuntimeStep::None);
     const RuntimeProcessRecord load = ParseRuntimeProcessRecord("load\n");
     EXPECT_TRUE(load.loadEnded);
     EXPECT_FALSE(load.loaded);
@@ -220,10 +221,7 @@ struct TakeCase {
     KeyIdList keyIds;
 };
 
-void PrintTo(const TakeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(TakeCase)
 
 const std::vector<EntryPointFacts> kSix = {{"hasp_login", true},    {"hasp_logout", true},   {"hasp_read", true},
                                            {"hasp_write", true},    {"hasp_get_info", true}, {"hasp_free", false}};
@@ -241,13 +239,13 @@ KeyQueryOutcome OneKey()
 
 const TakeCase kTakeCases[] = {
     {"nothing_written", "", false, 0, 0, false, false, {}},
-    {"crashed_in_the_load", rec::StepBegun("load"), false, 0, 0, false, false, {}},
-    {"refused_load", rec::StepBegun("load") + rec::LoadEnded(false, 126, kSix), false, 126, 0, false, false, {}},
+    {"crashed_in_the_load", rec::StepBegun(RuntimeStep::Load), false, 0, 0, false, false, {}},
+    {"refused_load", rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(false, 126, kSix), false, 126, 0, false, false, {}},
     {"loaded_then_stopped_in_the_query",
-     rec::StepBegun("load") + rec::LoadEnded(true, 0, kSix) + rec::StepBegun("query"), true, 0, 6, true,
+     rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(true, 0, kSix) + rec::StepBegun(RuntimeStep::Query), true, 0, 6, true,
      false, {}},
-    {"queried", rec::LoadEnded(true, 0, kSix) + rec::StepBegun("query") + rec::QueryEnded(OneKey()) +
-                    rec::StepBegun("unload"),
+    {"queried", rec::LoadEnded(true, 0, kSix) + rec::StepBegun(RuntimeStep::Query) + rec::QueryEnded(OneKey()) +
+                    rec::StepBegun(RuntimeStep::Unload),
      true, 0, 6, true, true, {777}},
     {"a_refused_load_reports_no_entry_points", rec::LoadEnded(false, 193, kSix), false, 193, 0, false, false, {}},
 };
@@ -282,8 +280,7 @@ TEST_P(TakingTheRecord, FillsTheLoadTheEntryPointsAndTheQuery)
     EXPECT_EQ(facts.query.answerLength, c.answered ? 40u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases),
-                         [](const testing::TestParamInfo<TakeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Records, TakingTheRecord, testing::ValuesIn(kTakeCases), RowName());
 
 } // namespace
 
@@ -303,37 +300,34 @@ struct EndCase {
     const char* module;
     bool endedByRuntime;
     bool exited;
-    const char* step;
+    RuntimeStep step;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+KEYVANE_NAMED_ROW(EndCase)
 
-const std::string kToTheQuery = rec::StepBegun("load") + rec::LoadEnded(true, 0, {}) + rec::StepBegun("query");
-const std::string kToTheEnd = kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun("unload") + rec::Finished();
+const std::string kToTheQuery = rec::StepBegun(RuntimeStep::Load) + rec::LoadEnded(true, 0, {}) + rec::StepBegun(RuntimeStep::Query);
+const std::string kToTheEnd = kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun(RuntimeStep::Unload) + rec::Finished();
 
 const EndCase kEndCases[] = {
-    {"ran_to_its_end", true, false, 0, kToTheEnd, false, false, 0, "", false, true, "unload"},
+    {"ran_to_its_end", true, false, 0, kToTheEnd, false, false, 0, "", false, true, RuntimeStep::Unload},
     {"its_filter_saw_a_crash", true, false, 0xC0000005, kToTheQuery + rec::Crashed(0xC0000005, "C:\\r\\liblthasp.dll"), false, true,
-     0xC0000005, "C:\\r\\liblthasp.dll", false, true, "query"},
+     0xC0000005, "C:\\r\\liblthasp.dll", false, true, RuntimeStep::Query},
     {"the_filter_code_wins_over_the_exit_code", true, false, 1, kToTheQuery + rec::Crashed(0xC00000FD, ""), false, true, 0xC00000FD,
-     "", false, true, "query"},
-    {"a_fast_fail_leaves_its_code", true, false, 0xC0000409, kToTheQuery, false, true, 0xC0000409, "", false, true, "query"},
-    {"a_cxx_exception_code_as_exit_code", true, false, 0xE06D7363, kToTheQuery, false, true, 0xE06D7363, "", false, true, "query"},
-    {"a_warning_status_as_exit_code", true, false, 0x80000003, kToTheQuery, false, true, 0x80000003, "", false, true, "query"},
-    {"exit_process_0", true, false, 0, kToTheQuery, false, false, 0, "", true, true, "query"},
-    {"exit_process_3", true, false, 3, kToTheQuery, false, false, 0, "", true, true, "query"},
-    {"exit_minus_1_is_no_exception", true, false, 0xFFFFFFFF, kToTheQuery, false, false, 0, "", true, true, "query"},
-    {"exit_minus_2_is_no_exception", true, false, 0xFFFFFFFE, kToTheQuery, false, false, 0, "", true, true, "query"},
-    {"ended_in_the_unload", true, false, 0, kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun("unload"), false, false,
-     0, "", true, true, "unload"},
-    {"ended_before_any_step", true, false, 0, "", false, false, 0, "", true, true, ""},
-    {"timed_out", true, true, 1460, kToTheQuery, false, false, 0, "", false, false, "query"},
-    {"timed_out_after_its_end_was_written", true, true, 1460, kToTheEnd, false, false, 0, "", false, false, "unload"},
-    {"record_cut", true, false, 0, kToTheEnd, true, false, 0, "", false, true, "unload"},
-    {"not_started", false, false, 0, kToTheEnd, false, false, 0, "", false, false, ""},
+     "", false, true, RuntimeStep::Query},
+    {"a_fast_fail_leaves_its_code", true, false, 0xC0000409, kToTheQuery, false, true, 0xC0000409, "", false, true, RuntimeStep::Query},
+    {"a_cxx_exception_code_as_exit_code", true, false, 0xE06D7363, kToTheQuery, false, true, 0xE06D7363, "", false, true, RuntimeStep::Query},
+    {"a_warning_status_as_exit_code", true, false, 0x80000003, kToTheQuery, false, true, 0x80000003, "", false, true, RuntimeStep::Query},
+    {"exit_process_0", true, false, 0, kToTheQuery, false, false, 0, "", true, true, RuntimeStep::Query},
+    {"exit_process_3", true, false, 3, kToTheQuery, false, false, 0, "", true, true, RuntimeStep::Query},
+    {"exit_minus_1_is_no_exception", true, false, 0xFFFFFFFF, kToTheQuery, false, false, 0, "", true, true, RuntimeStep::Query},
+    {"exit_minus_2_is_no_exception", true, false, 0xFFFFFFFE, kToTheQuery, false, false, 0, "", true, true, RuntimeStep::Query},
+    {"ended_in_the_unload", true, false, 0, kToTheQuery + rec::QueryEnded(KeyQueryOutcome()) + rec::StepBegun(RuntimeStep::Unload), false, false,
+     0, "", true, true, RuntimeStep::Unload},
+    {"ended_before_any_step", true, false, 0, "", false, false, 0, "", true, true, RuntimeStep::None},
+    {"timed_out", true, true, 1460, kToTheQuery, false, false, 0, "", false, false, RuntimeStep::Query},
+    {"timed_out_after_its_end_was_written", true, true, 1460, kToTheEnd, false, false, 0, "", false, false, RuntimeStep::Unload},
+    {"record_cut", true, false, 0, kToTheEnd, true, false, 0, "", false, true, RuntimeStep::Unload},
+    {"not_started", false, false, 0, kToTheEnd, false, false, 0, "", false, false, RuntimeStep::None},
 };
 
 class RuntimeProcessEnds : public testing::TestWithParam<EndCase> {};
@@ -370,8 +364,7 @@ TEST_P(RuntimeProcessEnds, AreCrashesHangsOrEndsByTheRuntime)
     EXPECT_EQ(process.recordCut, c.recordCut);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, RuntimeProcessEnds, testing::ValuesIn(kEndCases),
-                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, RuntimeProcessEnds, testing::ValuesIn(kEndCases), RowName());
 
 struct FitCase {
     const char* name;
@@ -397,12 +390,29 @@ TEST(WholeLines, FitOnlyWhole)
     }
 }
 
+// Each step has one name, which reads back as the step; no other text names one.
+TEST(RuntimeSteps, ReadBackByTheirNamesAndNothingElse)
+{
+    for (const RuntimeStep step : {RuntimeStep::Load, RuntimeStep::Query, RuntimeStep::Unload}) {
+        EXPECT_FALSE(RuntimeStepName(step).empty());
+        EXPECT_EQ(RuntimeStepNamed(RuntimeStepName(step)), step) << RuntimeStepName(step);
+        EXPECT_EQ(ParseRuntimeProcessRecord(rec::StepBegun(step)).step, step) << RuntimeStepName(step);
+    }
+    EXPECT_EQ(RuntimeStepName(RuntimeStep::None), "");
+    EXPECT_EQ(RuntimeStepName(RuntimeStep::Load), "load");
+    EXPECT_EQ(RuntimeStepName(RuntimeStep::Query), "query");
+    EXPECT_EQ(RuntimeStepName(RuntimeStep::Unload), "unload");
+    for (const char* other : {"", "Load", "loads", "verify", "quer", "unload "}) {
+        EXPECT_EQ(RuntimeStepNamed(other), RuntimeStep::None) << other;
+    }
+}
+
 TEST(RuntimeProcessRecord, TheRuntimeLineNamesThePathWithItsBlanks)
 {
     EXPECT_EQ(ParseRuntimeProcessRecord(runtime_process_record::Runtime("C:\\a b\\岚拓\\liblthasp.dll").text).runtimePath,
               "C:\\a b\\岚拓\\liblthasp.dll");
     EXPECT_TRUE(runtime_process_record::Crashed(1, "").closing);
-    EXPECT_TRUE(runtime_process_record::StepBegun("query").closing);
+    EXPECT_TRUE(runtime_process_record::StepBegun(RuntimeStep::Query).closing);
     EXPECT_TRUE(runtime_process_record::Finished().closing);
     EXPECT_FALSE(runtime_process_record::QueryEnded(KeyQueryOutcome()).closing);
     EXPECT_FALSE(runtime_process_record::LoadEnded(true, 0, {}).closing);

@@ -2,40 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "WinTestSupport.h"
+#include "pe/PeImage.h"
 
 using namespace wintest;
 
 namespace {
 
-// The DLL names in a PE file's import directory, read from the file's bytes.
+// The DLL names in a PE file's import directory, read from the file's bytes by the project's
+// one PE reader.
 std::vector<std::string> ImportedDlls(const std::string& image)
 {
     std::vector<std::string> names;
-    IMAGE_DOS_HEADER dos;
-    std::memcpy(&dos, image.data(), sizeof dos);
-    IMAGE_NT_HEADERS64 nt;
-    std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof nt);
-    const IMAGE_DATA_DIRECTORY imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    const auto* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
-        image.data() + dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader);
-    auto fileOffset = [&](DWORD rva) -> std::size_t {
-        for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-            if (rva >= sections[i].VirtualAddress && rva < sections[i].VirtualAddress + sections[i].Misc.VirtualSize) {
-                return rva - sections[i].VirtualAddress + sections[i].PointerToRawData;
-            }
+    for (const pe::Import& import : pe::Image(image).Imports()) {
+        if (std::find(names.begin(), names.end(), import.dll) == names.end()) {
+            names.push_back(import.dll);
         }
-        return 0;
-    };
-    for (std::size_t at = fileOffset(imports.VirtualAddress); at != 0; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-        IMAGE_IMPORT_DESCRIPTOR descriptor;
-        std::memcpy(&descriptor, image.data() + at, sizeof descriptor);
-        if (descriptor.Name == 0) {
-            break;
-        }
-        names.emplace_back(image.data() + fileOffset(descriptor.Name));
     }
     return names;
 }

@@ -11,13 +11,25 @@
 #include <cstring>
 #include <cwctype>
 #include <functional>
+#include <optional>
 #include <tuple>
 
-#include "PeImage.h"
+#include "pe/PeImage.h"
+#include "RowNames.h"
 #include "WinTestSupport.h"
 
 using namespace wintest;
-using pe::PeImage;
+using PeImage = pe::Image;
+
+// The reader's field offsets are the system's own.
+static_assert(offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, Reserved1) == 78, "DependentLoadFlags of PE32+");
+static_assert(offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, SecurityCookie) == 88, "SecurityCookie of PE32+");
+static_assert(offsetof(IMAGE_LOAD_CONFIG_DIRECTORY32, Reserved1) == 54, "DependentLoadFlags of PE32");
+static_assert(offsetof(IMAGE_LOAD_CONFIG_DIRECTORY32, SecurityCookie) == 60, "SecurityCookie of PE32");
+static_assert(pe::kLoadConfigurationDirectory == IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG && pe::kImportDirectory == IMAGE_DIRECTORY_ENTRY_IMPORT &&
+                  pe::kExceptionDirectory == IMAGE_DIRECTORY_ENTRY_EXCEPTION && pe::kCertificateDirectory == IMAGE_DIRECTORY_ENTRY_SECURITY &&
+                  pe::kBaseRelocationDirectory == IMAGE_DIRECTORY_ENTRY_BASERELOC,
+              "the directories' numbers");
 
 namespace {
 
@@ -43,7 +55,7 @@ std::string Hex(unsigned value)
 
 std::string DllCharacteristicsMissing(const PeImage& image, WORD wanted, const char* what)
 {
-    const WORD present = image.Headers().OptionalHeader.DllCharacteristics;
+    const WORD present = image.Optional().dllCharacteristics;
     return (present & wanted) == wanted ? "" : std::string(what) + " missing, DllCharacteristics " + Hex(present);
 }
 
@@ -59,7 +71,7 @@ int32_t Int32At(const std::string& bytes, std::size_t at)
     return value;
 }
 
-bool Executable(const IMAGE_SECTION_HEADER& section) { return (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0; }
+bool Executable(const pe::Section& section) { return (section.characteristics & IMAGE_SCN_MEM_EXECUTE) != 0; }
 
 enum class Reference {
     Call,      // a rel32 call or jump (E8/E9)
@@ -74,15 +86,15 @@ enum class Reference {
 void ScanCode(const PeImage& image, const std::function<void(Reference kind, DWORD site, DWORD target)>& visit)
 {
     const std::string& bytes = image.Bytes();
-    for (const IMAGE_SECTION_HEADER& section : image.Sections()) {
+    for (const pe::Section& section : image.Sections()) {
         if (!Executable(section)) {
             continue;
         }
-        const std::size_t begin = section.PointerToRawData;
-        const std::size_t end = std::min<std::size_t>(bytes.size(), begin + std::min(section.SizeOfRawData, section.Misc.VirtualSize));
+        const std::size_t begin = section.pointerToRawData;
+        const std::size_t end = std::min<std::size_t>(bytes.size(), begin + std::min(section.sizeOfRawData, section.virtualSize));
         for (std::size_t at = begin; at + 5 <= end; ++at) {
             const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-            const DWORD site = static_cast<DWORD>(section.VirtualAddress + (at - begin));
+            const DWORD site = static_cast<DWORD>(section.virtualAddress + (at - begin));
             if (byte(0) == 0xE8 || byte(0) == 0xE9) {
                 visit(Reference::Call, site, static_cast<DWORD>(site + 5 + Int32At(bytes, at + 1)));
             } else if (at + 7 <= end && (byte(0) == 0x48 || byte(0) == 0x4C) && (byte(1) == 0x8D || byte(1) == 0x8B) &&
@@ -95,10 +107,10 @@ void ScanCode(const PeImage& image, const std::function<void(Reference kind, DWO
 }
 
 // The function (from the exception table) that holds an RVA; null when none does.
-const IMAGE_RUNTIME_FUNCTION_ENTRY* FunctionAt(const std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY>& functions, DWORD rva)
+const pe::RuntimeFunction* FunctionAt(const std::vector<pe::RuntimeFunction>& functions, DWORD rva)
 {
-    const auto function = std::find_if(functions.begin(), functions.end(), [&](const IMAGE_RUNTIME_FUNCTION_ENTRY& f) {
-        return rva >= f.BeginAddress && rva < f.EndAddress;
+    const auto function = std::find_if(functions.begin(), functions.end(), [&](const pe::RuntimeFunction& f) {
+        return rva >= f.beginAddress && rva < f.endAddress;
     });
     return function == functions.end() ? nullptr : &*function;
 }
@@ -107,15 +119,15 @@ const IMAGE_RUNTIME_FUNCTION_ENTRY* FunctionAt(const std::vector<IMAGE_RUNTIME_F
 // the structure's own size, and that size covers the fields the image relies on.
 std::string LoadConfigurationUnread(const PeImage& image)
 {
-    PeImage::LoadConfiguration configuration;
-    if (!image.ReadLoadConfiguration(configuration)) {
+    const std::optional<pe::LoadConfiguration> configuration = image.ReadLoadConfiguration();
+    if (!configuration) {
         return "no load-configuration directory";
     }
-    if (configuration.directorySize != configuration.size) {
-        return "the directory's size " + Hex(configuration.directorySize) + " is not the structure's " + Hex(configuration.size);
+    if (configuration->directorySize != configuration->size) {
+        return "the directory's size " + Hex(configuration->directorySize) + " is not the structure's " + Hex(configuration->size);
     }
     const DWORD covered = offsetof(IMAGE_LOAD_CONFIG_DIRECTORY64, SecurityCookie) + sizeof(ULONGLONG);
-    return configuration.size >= covered ? "" : "the structure's size " + Hex(configuration.size) + " ends before SecurityCookie";
+    return configuration->size >= covered ? "" : "the structure's size " + Hex(configuration->size) + " ends before SecurityCookie";
 }
 
 // The load configuration asks the loader for the library search and the stack guard only: any
@@ -123,13 +135,13 @@ std::string LoadConfigurationUnread(const PeImage& image)
 // would change how the process runs on Windows, though Wine ignores it.
 std::string LoadConfigurationAsksForMore(const PeImage& image)
 {
-    const IMAGE_DATA_DIRECTORY directory = image.Directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
-    const std::size_t at = image.FileOffset(directory.VirtualAddress);
-    if (directory.VirtualAddress == 0 || at == PeImage::npos || at + directory.Size > image.Bytes().size()) {
+    const pe::DataDirectory directory = image.Directory(IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG);
+    const std::optional<std::uint64_t> at = image.FileOffsetOf(directory.virtualAddress);
+    if (directory.virtualAddress == 0 || !at || *at + directory.size > image.Bytes().size()) {
         return "no load-configuration directory";
     }
     IMAGE_LOAD_CONFIG_DIRECTORY64 configuration = {};
-    std::memcpy(&configuration, image.Bytes().data() + at, std::min<std::size_t>(directory.Size, sizeof configuration));
+    std::memcpy(&configuration, image.Bytes().data() + *at, std::min<std::size_t>(directory.size, sizeof configuration));
     configuration.Size = 0;
     configuration.Reserved1 = 0; // DependentLoadFlags
     configuration.SecurityCookie = 0;
@@ -147,13 +159,13 @@ std::string LoadConfigurationAsksForMore(const PeImage& image)
 // imports are resolved from System32 only.
 std::string DependentLibrariesNotFromSystem32(const PeImage& image)
 {
-    PeImage::LoadConfiguration configuration;
-    if (!image.ReadLoadConfiguration(configuration)) {
+    const std::optional<pe::LoadConfiguration> configuration = image.ReadLoadConfiguration();
+    if (!configuration) {
         return "no load-configuration directory";
     }
-    return configuration.dependentLoadFlags == LOAD_LIBRARY_SEARCH_SYSTEM32
+    return configuration->dependentLoadFlags == LOAD_LIBRARY_SEARCH_SYSTEM32
                ? ""
-               : "DependentLoadFlags " + Hex(configuration.dependentLoadFlags) + ", not LOAD_LIBRARY_SEARCH_SYSTEM32";
+               : "DependentLoadFlags " + Hex(configuration->dependentLoadFlags) + ", not LOAD_LIBRARY_SEARCH_SYSTEM32";
 }
 
 // The stack guard is the load configuration's security cookie, so the loader gives it a random
@@ -163,39 +175,39 @@ std::string DependentLibrariesNotFromSystem32(const PeImage& image)
 // ends the process with a fast fail (int 29h, code 2: a stack cookie check failed).
 std::string StackGuardMissing(const PeImage& image)
 {
-    PeImage::LoadConfiguration configuration;
-    if (!image.ReadLoadConfiguration(configuration) || configuration.securityCookie == 0) {
+    const std::optional<pe::LoadConfiguration> configuration = image.ReadLoadConfiguration();
+    if (!configuration || configuration->securityCookie == 0) {
         return "no security cookie in the load configuration";
     }
-    const ULONGLONG imageBase = image.Headers().OptionalHeader.ImageBase;
-    const DWORD cookie = static_cast<DWORD>(configuration.securityCookie - imageBase);
-    const IMAGE_SECTION_HEADER* section = image.SectionOf(cookie);
-    ULONGLONG value = 0;
-    if (section == nullptr || !(section->Characteristics & IMAGE_SCN_MEM_WRITE) || !image.ReadQuadWord(cookie, value)) {
+    const ULONGLONG imageBase = image.Optional().imageBase;
+    const DWORD cookie = static_cast<DWORD>(configuration->securityCookie - imageBase);
+    const pe::Section* section = image.SectionOf(cookie);
+    const std::optional<std::uint64_t> value = image.QuadWordAt(cookie);
+    if (section == nullptr || !(section->characteristics & IMAGE_SCN_MEM_WRITE) || !value) {
         return "the security cookie does not lie in writable data of the file";
     }
-    if (value != 0x00002B992DDFA232ull) {
-        return "the security cookie holds " + Hex(static_cast<unsigned>(value)) + ", which the loader would keep";
+    if (*value != 0x00002B992DDFA232ull) {
+        return "the security cookie holds " + Hex(static_cast<unsigned>(*value)) + ", which the loader would keep";
     }
 
     int guardReads = 0;
     ScanCode(image, [&](Reference kind, DWORD, DWORD target) {
-        ULONGLONG pointer = 0;
-        if (kind == Reference::Load && (target == cookie || (image.ReadQuadWord(target, pointer) && pointer == configuration.securityCookie))) {
+        if (kind == Reference::Load && (target == cookie || image.QuadWordAt(target) == configuration->securityCookie)) {
             ++guardReads;
         }
     });
 
     static const char kFastFailCookieCheck[] = "\xB9\x02\x00\x00\x00\xCD\x29"; // mov ecx, 2; int 29h
     const std::size_t failAt = image.Bytes().find(std::string(kFastFailCookieCheck, sizeof kFastFailCookieCheck - 1));
-    const std::vector<IMAGE_RUNTIME_FUNCTION_ENTRY> functions = image.RuntimeFunctions();
-    const IMAGE_RUNTIME_FUNCTION_ENTRY* failure = failAt == std::string::npos ? nullptr : FunctionAt(functions, image.Rva(failAt));
+    const std::vector<pe::RuntimeFunction> functions = image.RuntimeFunctions();
+    const std::optional<std::uint32_t> failRva = failAt == std::string::npos ? std::nullopt : image.RvaOfFileOffset(failAt);
+    const pe::RuntimeFunction* failure = failRva ? FunctionAt(functions, *failRva) : nullptr;
     if (failure == nullptr) {
         return "no stack guard failure routine that fails fast";
     }
     int failureCalls = 0;
     ScanCode(image, [&](Reference kind, DWORD site, DWORD target) {
-        if (kind == Reference::Call && target == failure->BeginAddress && FunctionAt(functions, site) != failure) {
+        if (kind == Reference::Call && target == failure->beginAddress && FunctionAt(functions, site) != failure) {
             ++failureCalls;
         }
     });
@@ -232,18 +244,17 @@ const NamedCheck kChecks[] = {
      [](const PeImage& image) { return DllCharacteristicsMissing(image, IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT"); }},
     {"RelocationsKept",
      [](const PeImage& image) -> std::string {
-         if (image.Headers().FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) {
+         if (image.Header().characteristics & IMAGE_FILE_RELOCS_STRIPPED) {
              return "relocations stripped";
          }
-         return image.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).Size != 0 ? "" : "no base relocation table";
+         return image.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).size != 0 ? "" : "no base relocation table";
      }},
     {"NoSectionWritableAndExecutable",
      [](const PeImage& image) {
          std::string found;
-         for (const IMAGE_SECTION_HEADER& section : image.Sections()) {
-             if (Executable(section) && (section.Characteristics & IMAGE_SCN_MEM_WRITE)) {
-                 found += std::string(reinterpret_cast<const char*>(section.Name), strnlen(reinterpret_cast<const char*>(section.Name), 8)) +
-                          " is writable and executable; ";
+         for (const pe::Section& section : image.Sections()) {
+             if (Executable(section) && (section.characteristics & IMAGE_SCN_MEM_WRITE)) {
+                 found += section.name + " is writable and executable; ";
              }
          }
          return found;
@@ -254,25 +265,28 @@ const NamedCheck kChecks[] = {
     {"StackGuardSeededByTheLoader", StackGuardMissing},
     {"SubsystemVersionAtLeast6",
      [](const PeImage& image) {
-         const IMAGE_OPTIONAL_HEADER64& header = image.Headers().OptionalHeader;
-         return VersionBelow6(header.MajorSubsystemVersion, header.MinorSubsystemVersion, "subsystem");
+         const pe::OptionalHeader& header = image.Optional();
+         return VersionBelow6(header.majorSubsystemVersion, header.minorSubsystemVersion, "subsystem");
      }},
     {"OperatingSystemVersionAtLeast6",
      [](const PeImage& image) {
-         const IMAGE_OPTIONAL_HEADER64& header = image.Headers().OptionalHeader;
-         return VersionBelow6(header.MajorOperatingSystemVersion, header.MinorOperatingSystemVersion, "operating system");
+         const pe::OptionalHeader& header = image.Optional();
+         return VersionBelow6(header.majorOperatingSystemVersion, header.minorOperatingSystemVersion, "operating system");
      }},
     {"LoaderSearchFunctionsNotImported", LoaderSearchFunctionsImported},
 };
 
-void PrintTo(const NamedCheck& check, std::ostream* out) { *out << check.name; }
+KEYVANE_NAMED_ROW(NamedCheck)
 
-PeImage ReadImage(const std::wstring& fileName)
+// The program as built; a failure names the caller's line.
+#define ReadImage(...) ReadImageAt(__FILE__, __LINE__, __VA_ARGS__)
+PeImage ReadImageAt(const char* file, int line, const std::wstring& fileName)
 {
+    const testing::ScopedTrace caller(file, line, "called from here");
     std::string bytes;
     EXPECT_TRUE(ReadFileBytes(ProgramDirectory() + fileName, bytes)) << Narrow(fileName);
     PeImage image(std::move(bytes));
-    EXPECT_TRUE(image.Valid()) << Narrow(fileName) << " is no 64-bit PE file";
+    EXPECT_TRUE(image.Valid() && image.Pe32Plus()) << Narrow(fileName) << " is no 64-bit PE file";
     return image;
 }
 
@@ -306,8 +320,7 @@ TEST_P(UnhardenedProgram, Fails)
     EXPECT_NE(GetParam().check(image), "") << "the check passes a program built without the mitigation";
 }
 
-INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks),
-                         [](const testing::TestParamInfo<NamedCheck>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WithoutMitigations, UnhardenedProgram, testing::ValuesIn(kChecks), RowName());
 
 // The limits hold for the program, not for its signature: a signature's size depends on the
 // certificate chain and the timestamp, so the certificate table is left out of the measure.
@@ -358,7 +371,7 @@ const CertificateTableCase kCertificateTableCases[] = {
     {"TableOverTheHeadersCountsWholly", Fixture::NoSections, 5000, TableStart::InsideHeaders, kToTheEnd, false},
 };
 
-void PrintTo(const CertificateTableCase& c, std::ostream* out) { *out << c.name; }
+KEYVANE_NAMED_ROW(CertificateTableCase)
 
 class CertificateTableMeasure : public testing::TestWithParam<CertificateTableCase> {};
 
@@ -369,7 +382,7 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
     ASSERT_TRUE(ReadFileBytes(ProgramDirectory() + kUnhardenedProgram, bytes));
     const PeImage original(bytes);
     ASSERT_TRUE(original.Valid());
-    ASSERT_EQ(original.Directory(IMAGE_DIRECTORY_ENTRY_SECURITY).Size, 0u) << "the fixture is signed already";
+    ASSERT_EQ(original.Directory(IMAGE_DIRECTORY_ENTRY_SECURITY).size, 0u) << "the fixture is signed already";
     IMAGE_DOS_HEADER dos;
     std::memcpy(&dos, bytes.data(), sizeof dos);
     if (c.fixture == Fixture::NoSections) {
@@ -378,9 +391,9 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
                     sizeof none);
     }
     if (c.fixture == Fixture::CutToSections) {
-        const IMAGE_SECTION_HEADER& last = original.Sections().back();
-        ASSERT_LT(last.PointerToRawData + last.SizeOfRawData, bytes.size()) << "the fixture has nothing after its sections";
-        bytes.resize(last.PointerToRawData + last.SizeOfRawData);
+        const pe::Section& last = original.Sections().back();
+        ASSERT_LT(last.pointerToRawData + last.sizeOfRawData, bytes.size()) << "the fixture has nothing after its sections";
+        bytes.resize(last.pointerToRawData + last.sizeOfRawData);
     }
     const std::size_t originalSize = bytes.size();
 
@@ -396,7 +409,7 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
         table.VirtualAddress = static_cast<DWORD>(originalSize + 8);
         break;
     case TableStart::LastSection:
-        table.VirtualAddress = original.Sections().back().PointerToRawData;
+        table.VirtualAddress = original.Sections().back().pointerToRawData;
         break;
     case TableStart::InsideHeaders:
         table.VirtualAddress = sizeof(IMAGE_DOS_HEADER);
@@ -416,7 +429,6 @@ TEST_P(CertificateTableMeasure, LeavesOutOnlyATableThatEndsTheFile)
     EXPECT_EQ(image.SizeWithoutCertificateTable(), c.leftOut ? originalSize : bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CertificateTableMeasure, testing::ValuesIn(kCertificateTableCases),
-                         [](const testing::TestParamInfo<CertificateTableCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, CertificateTableMeasure, testing::ValuesIn(kCertificateTableCases), RowName());
 
 } // namespace
