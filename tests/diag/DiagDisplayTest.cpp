@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "DiagRuns.h"
@@ -72,6 +76,56 @@ std::wstring ConsoleText(HANDLE console)
     return text;
 }
 
+// This test process without a console of its own for as long as it lives, so that the program
+// it starts can be alone on one; its standard handles are given back at the end.
+class WithoutOwnConsole {
+public:
+    WithoutOwnConsole()
+        : saved_{GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)}
+    {
+        FreeConsole();
+    }
+    ~WithoutOwnConsole()
+    {
+        SetStdHandle(STD_INPUT_HANDLE, saved_[0]);
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_[1]);
+        SetStdHandle(STD_ERROR_HANDLE, saved_[2]);
+    }
+    WithoutOwnConsole(const WithoutOwnConsole&) = delete;
+    WithoutOwnConsole& operator=(const WithoutOwnConsole&) = delete;
+
+private:
+    HANDLE saved_[3];
+};
+
+// Starts KeyvaneDiag.exe from the tree's root with the stand-in's settings (name, value) in its
+// environment; the standard handles are inherited when the start-up information names them.
+bool StartDiag(const std::wstring& exe, const std::wstring& arguments, const wintest::TempTree& tree,
+               const std::vector<std::pair<const wchar_t*, std::wstring>>& settings, DWORD flags, STARTUPINFOW& startup,
+               PROCESS_INFORMATION& process)
+{
+    for (const auto& [name, value] : settings) {
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    startup.cb = sizeof startup;
+    const bool started = wintest::CreateProcessRetried(exe, commandLine, (startup.dwFlags & STARTF_USESTDHANDLES) != 0, flags, nullptr,
+                                                       tree.Root().c_str(), &startup, &process);
+    const DWORD error = GetLastError();
+    for (const auto& setting : settings) {
+        SetEnvironmentVariableW(setting.first, nullptr);
+    }
+    SetLastError(error);
+    return started;
+}
+
+// Whether the stand-in's log holds that line.
+bool StandInLogHolds(const std::wstring& standInLog, const std::string& line)
+{
+    std::string log;
+    return wintest::ReadFileBytes(standInLog, log) && log.find(line + "\n") != std::string::npos;
+}
+
 // On a console whose output code page cannot show Chinese, the report still reads in Chinese:
 // it went out as UTF-16. The console is this test's own, which the program shares.
 TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
@@ -81,36 +135,23 @@ TEST(DiagOnConsole, WritesUtf16ThatShowsWhateverTheCodePage)
     const std::wstring exe = tree.CopyIn(here + L"KeyvaneDiag.exe", L"岚拓诊断\\KeyvaneDiag.exe");
     tree.CopyIn(here + L"liblthasp.dll", L"岚拓诊断\\liblthasp.dll");
 
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
+    const WithoutOwnConsole withoutOwnConsole;
     ASSERT_TRUE(AllocConsole()) << "no console: error " << GetLastError();
     const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     SetConsoleOutputCP(437);
     SetConsoleScreenBufferSize(console, COORD{400, 300});
 
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4242");
-    std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = wintest::CreateProcessRetried(exe, commandLine, FALSE, 0, nullptr, tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
-    DWORD exitCode = 999;
-    if (started) {
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, kRunTimeout), WAIT_OBJECT_0);
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
+    const bool started = StartDiag(exe, L"", tree, {{L"LTHASP_STANDIN_KEYS", L"4242"}}, 0, startup, process);
+    const Ending ending = started ? WaitForItsEnd(process, kRunTimeout) : Ending{false, 999};
     const UINT codePage = GetConsoleOutputCP();
     const std::wstring shown = ConsoleText(console);
     FreeConsole();
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
 
     ASSERT_TRUE(started);
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(ending.ended);
+    EXPECT_EQ(ending.exitCode, 0u);
     EXPECT_EQ(codePage, 437u);
     EXPECT_NE(shown.find(L"\\岚拓诊断\\KeyvaneDiag.exe\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
     EXPECT_NE(shown.find(L"对话框显示：编号 4242\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
@@ -172,8 +213,7 @@ bool WaitForThePromptOrTheEnd(const PROCESS_INFORMATION& process, const std::wst
         if (WaitForSingleObject(process.hProcess, 200) == WAIT_OBJECT_0) {
             return false;
         }
-        std::string log;
-        runtimeLoaded = runtimeLoaded || (wintest::ReadFileBytes(standInLog, log) && log.find("load\n") != std::string::npos);
+        runtimeLoaded = runtimeLoaded || StandInLogHolds(standInLog, "load");
         if (runtimeLoaded && ConsoleShows(process.dwProcessId, L"按任意键关闭此窗口。")) {
             return true;
         }
@@ -240,20 +280,13 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
     wintest::TempTree tree(L"alone");
     const std::wstring exe = CopyInDiagWith(tree, L"liblthasp.dll");
 
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", c.keys.c_str());
+    const WithoutOwnConsole withoutOwnConsole;
     const std::wstring standInLog = tree.Path(L"standin.log");
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", standInLog.c_str());
-    std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started =
-        wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", nullptr);
-    ASSERT_TRUE(started) << "error " << GetLastError();
+    ASSERT_TRUE(StartDiag(exe, L"", tree, {{L"LTHASP_STANDIN_KEYS", c.keys}, {L"LTHASP_STANDIN_LOG", standInLog}}, CREATE_NEW_CONSOLE,
+                          startup, process))
+        << "error " << GetLastError();
 
     // The report is written, and then it waits, also through input that is no key pressed.
     const bool endedAtOnce = !WaitForThePromptOrTheEnd(process, standInLog);
@@ -265,25 +298,15 @@ TEST_P(DiagAloneOnConsole, WaitsForAKeyAfterTheWholeReport)
         endedWithoutAKey = WaitForSingleObject(process.hProcess, 1000) == WAIT_OBJECT_0;
         shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
     }
-    DWORD exitCode = 999;
-    const bool endedAfterTheKey = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
-    if (!endedAfterTheKey) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+    const Ending afterTheKey = WaitForItsEnd(process, kRunTimeout);
 
     EXPECT_FALSE(endedAtOnce) << "closed its console without waiting";
     EXPECT_FALSE(endedWithoutAKey) << "a key released, a focus or a mouse move ended the wait";
     EXPECT_TRUE(attached);
     EXPECT_NE(shown.find(c.shows), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
     EXPECT_NE(shown.find(L"按任意键关闭此窗口。\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-    EXPECT_TRUE(endedAfterTheKey) << "a key did not end it";
-    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_TRUE(afterTheKey.ended) << "a key did not end it";
+    EXPECT_EQ(afterTheKey.exitCode, c.exitCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, DiagAloneOnConsole, testing::ValuesIn(kAloneCases), RowName());
@@ -295,27 +318,19 @@ TEST(DiagAloneOnConsole, StillWaitsWhenAReaderAttachedWhileItReports)
     wintest::TempTree tree(L"reader");
     const std::wstring exe = CopyInDiagWith(tree, L"liblthasp-never-answers.dll");
 
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
+    const WithoutOwnConsole withoutOwnConsole;
     const std::wstring standInLog = tree.Path(L"standin.log");
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", standInLog.c_str());
-    std::wstring commandLine = L"\"" + exe + L"\" --timeout 3";
     STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started =
-        wintest::CreateProcessRetried(exe, commandLine, FALSE, CREATE_NEW_CONSOLE, nullptr, tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", nullptr);
-    ASSERT_TRUE(started) << "error " << GetLastError();
+    ASSERT_TRUE(StartDiag(exe, L"--timeout 3", tree, {{L"LTHASP_STANDIN_LOG", standInLog}}, CREATE_NEW_CONSOLE, startup, process))
+        << "error " << GetLastError();
 
     // Attached while the runtime hangs, and until the report has ended in a prompt or the program.
     bool readerAttached = false;
     bool prompted = false;
     const ULONGLONG deadline = GetTickCount64() + kRunTimeout;
     while (!readerAttached && GetTickCount64() < deadline && WaitForSingleObject(process.hProcess, 100) == WAIT_TIMEOUT) {
-        std::string log;
-        readerAttached = wintest::ReadFileBytes(standInLog, log) && log.find("query stalls\n") != std::string::npos &&
-                         AttachConsole(process.dwProcessId);
+        readerAttached = StandInLogHolds(standInLog, "query stalls") && AttachConsole(process.dwProcessId);
     }
     if (readerAttached) {
         const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -331,24 +346,14 @@ TEST(DiagAloneOnConsole, StillWaitsWhenAReaderAttachedWhileItReports)
     if (prompted) {
         shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
     }
-    const bool ended = WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    DWORD exitCode = 999;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
+    const Ending ending = WaitForItsEnd(process, kRunTimeout);
 
     ASSERT_TRUE(readerAttached) << "the runtime never hung, or its console could not be read";
     EXPECT_TRUE(prompted) << "closed its console without waiting, because a reader was attached at the end";
     EXPECT_TRUE(attached);
     EXPECT_NE(shown.find(L"运行库在查询时超过 3 秒没有返回"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
-    EXPECT_TRUE(ended) << "a key did not end it";
-    EXPECT_EQ(exitCode, 6u); // the runtime did not answer
+    EXPECT_TRUE(ending.ended) << "a key did not end it";
+    EXPECT_EQ(ending.exitCode, 6u); // the runtime did not answer
 }
 
 } // namespace
@@ -395,7 +400,6 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE outputFile = INVALID_HANDLE_VALUE, pipeRead = nullptr, pipeWrite = nullptr, nowhere = INVALID_HANDLE_VALUE;
     STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     DWORD flags = CREATE_NEW_CONSOLE;
     switch (c.mode) {
     case LaunchMode::NewVisibleConsole:
@@ -428,23 +432,18 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
         break;
     }
 
-    const HANDLE savedHandles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE), GetStdHandle(STD_ERROR_HANDLE)};
-    FreeConsole();
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", L"4343");
+    const WithoutOwnConsole withoutOwnConsole;
     const std::wstring standInLog = tree.Path(L"standin.log");
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", standInLog.c_str());
-    std::wstring commandLine = L"\"" + exe + L"\"";
     PROCESS_INFORMATION process = {};
-    const bool started = wintest::CreateProcessRetried(exe, commandLine, startup.dwFlags == STARTF_USESTDHANDLES, flags, nullptr,
-                                                       tree.Root().c_str(), &startup, &process);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_KEYS", nullptr);
-    SetEnvironmentVariableW(L"LTHASP_STANDIN_LOG", nullptr);
+    const bool started =
+        StartDiag(exe, L"", tree, {{L"LTHASP_STANDIN_KEYS", L"4343"}, {L"LTHASP_STANDIN_LOG", standInLog}}, flags, startup, process);
+    const DWORD startError = GetLastError();
     for (HANDLE handle : {outputFile, nowhere, pipeWrite}) {
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
             CloseHandle(handle);
         }
     }
-    ASSERT_TRUE(started) << "error " << GetLastError();
+    ASSERT_TRUE(started) << "error " << startError;
 
     // The report is written at once; then it waits, or ends.
     const bool endedAtOnce =
@@ -454,14 +453,7 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
     if (!endedAtOnce) {
         shown = ReadConsoleAndPressAKey(process.dwProcessId, attached);
     }
-    const bool ended = endedAtOnce || WaitForSingleObject(process.hProcess, kRunTimeout) == WAIT_OBJECT_0;
-    if (!ended) {
-        TerminateProcess(process.hProcess, 1);
-    }
-    DWORD exitCode = 999;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const Ending ending = WaitForItsEnd(process, kRunTimeout);
     std::string piped;
     if (pipeRead != nullptr) {
         DWORD available = 0;
@@ -473,13 +465,10 @@ TEST_P(DiagLaunchModes, WaitForAKeyOnlyWhereAPersonSeesTheConsole)
         }
         CloseHandle(pipeRead);
     }
-    SetStdHandle(STD_INPUT_HANDLE, savedHandles[0]);
-    SetStdHandle(STD_OUTPUT_HANDLE, savedHandles[1]);
-    SetStdHandle(STD_ERROR_HANDLE, savedHandles[2]);
 
     EXPECT_EQ(endedAtOnce, !c.waits) << (c.waits ? "closed its console without waiting" : "waited for a key nobody can press");
-    EXPECT_TRUE(ended) << "a key did not end it";
-    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_TRUE(ending.ended) << "a key did not end it";
+    EXPECT_EQ(ending.exitCode, c.exitCode);
     if (c.waits) {
         EXPECT_TRUE(attached);
         EXPECT_NE(shown.find(L"对话框显示：编号 4343\n"), std::wstring::npos) << wintest::Narrow(shown, CP_UTF8);
